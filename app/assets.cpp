@@ -1,0 +1,4 @@
+#include "app/assets.h"
+
+TgaImage* images[3] = {nullptr, nullptr, nullptr};
+Texture* textures[3] = {nullptr, nullptr, nullptr};

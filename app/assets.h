@@ -1,0 +1,10 @@
+#pragma once
+// The program-wide graphics assets, created and released by the show's entry in a fixed
+// order. The scenes draw with them. Main thread only.
+#include "gfx/texture.h"
+#include "gfx/tga_image.h"
+
+// The pictures from resources 114, 115 and 116, in that order.
+extern TgaImage* images[3];
+// textures[i] is made from images[i].
+extern Texture* textures[3];

@@ -1,0 +1,208 @@
+#include "app/gl_window.h"
+
+#include "app/frame_keeper.h"
+#include "platform/dialogs.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <cstring>
+
+GlWindow* mainWindow = nullptr;
+
+namespace {
+
+FrameKeeper previousFrame;
+
+void errorBox(const char* text) {
+    platform::showMessage(text, "ERROR", platform::BoxIcon::Warning);
+}
+
+void shutdownErrorBox(const char* text) {
+    platform::showMessage(text, "SHUTDOWN ERROR", platform::BoxIcon::Information);
+}
+
+const int DEPTH_BITS = 32;
+
+} // namespace
+
+GlWindow::GlWindow(const char* title, int x, int y, int width, int height, int colorBits,
+                   bool fullScreen) {
+    resetFields();
+    createdOk = create(title, x, y, width, height, colorBits, fullScreen);
+}
+
+GlWindow::~GlWindow() { destroy(); }
+
+void GlWindow::resetFields() {
+    x = 0;
+    y = 0;
+    width = 640;
+    height = 480;
+    colorBits = 16;
+    active = false;
+    fullScreen = false;
+    title = nullptr;
+    deviceContext = nullptr;
+    renderContext = nullptr;
+    windowHandle = nullptr;
+    moduleHandle = nullptr;
+}
+
+bool GlWindow::create(const char* newTitle, int newX, int newY, int newWidth, int newHeight,
+                      int newColorBits, bool newFullScreen) {
+    destroy();
+    x = newX;
+    y = newY;
+    width = newWidth;
+    height = newHeight;
+    fullScreen = newFullScreen;
+    colorBits = newColorBits;
+    title = new char[std::strlen(newTitle) + 1];
+    std::strcpy(title, newTitle);
+    if (!createWindow()) return false;
+    return createContext();
+}
+
+void GlWindow::destroy() {
+    shutdown();
+    delete[] title;
+    resetFields();
+    createdOk = false;
+}
+
+bool GlWindow::createWindow() {
+    moduleHandle = platform::moduleHandle();
+    if (!platform::registerWindowClass(title)) {
+        errorBox("Failed To Register The Window Class.");
+        return false;
+    }
+    if (fullScreen && !switchToFullScreen()) return false;
+    if (fullScreen) {
+        x = 0;
+        y = 0;
+        platform::showCursor(false);
+    }
+    windowHandle =
+        platform::createWindow(title, x, y, width, height, colorBits, DEPTH_BITS, fullScreen);
+    if (!windowHandle) {
+        errorBox("Window Creation Error.");
+        return false;
+    }
+    return true;
+}
+
+bool GlWindow::switchToFullScreen() {
+    if (platform::switchDisplayMode(width, height, colorBits)) return true;
+    platform::BoxAnswer answer = platform::askYesNo(
+        "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
+        "Instead?",
+        "Kalu GL", platform::BoxIcon::Warning);
+    if (answer == platform::BoxAnswer::Yes) {
+        fullScreen = false;
+        return true;
+    }
+    platform::showMessage("Program Will Now Close.", "ERROR", platform::BoxIcon::Error);
+    return false;
+}
+
+bool GlWindow::createContext() {
+    deviceContext = platform::acquireDrawable(windowHandle);
+    if (!deviceContext) {
+        errorBox("Can't Create A GL Device Context.");
+        return false;
+    }
+    pixelFormat = platform::choosePixelFormat(deviceContext);
+    if (pixelFormat == 0) {
+        errorBox("Can't Find A Suitable PixelFormat.");
+        return false;
+    }
+    if (!platform::setPixelFormat(deviceContext, pixelFormat)) {
+        errorBox("Can't Set The PixelFormat.");
+        return false;
+    }
+    renderContext = platform::createContext(deviceContext);
+    if (!renderContext) {
+        errorBox("Can't Create A GL Rendering Context.");
+        return false;
+    }
+    if (!platform::makeCurrent(deviceContext, renderContext)) {
+        errorBox("Can't Activate The GL Rendering Context.");
+        return false;
+    }
+    platform::showWindow(windowHandle);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    resize(width, height);
+    return true;
+}
+
+void GlWindow::shutdown() {
+    if (fullScreen) {
+        platform::restoreDisplayMode();
+        platform::showCursor(true);
+    }
+    if (renderContext) {
+        platform::makeCurrent(nullptr, nullptr);
+        if (!platform::deleteContext(renderContext)) shutdownErrorBox("wglDeleteContext() failed");
+        renderContext = nullptr;
+        previousFrame.reset();
+    }
+    if (deviceContext) {
+        if (!platform::releaseDrawable(windowHandle, deviceContext))
+            shutdownErrorBox("ReleaseDC() failed");
+        deviceContext = nullptr;
+    }
+    if (windowHandle) {
+        if (!platform::destroyWindow(windowHandle)) shutdownErrorBox("DestroyWindow() failed");
+        windowHandle = nullptr;
+    }
+}
+
+bool GlWindow::makeCurrent() { return platform::makeCurrent(deviceContext, renderContext); }
+
+bool GlWindow::swapBuffers() {
+    previousFrame.capture(width, height);
+    bool swapped = platform::swapBuffers(deviceContext);
+    previousFrame.restore();
+    return swapped;
+}
+
+void GlWindow::resize(int newWidth, int newHeight) {
+    width = newWidth;
+    height = newHeight;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // A window shrunk to no height keeps a defined projection.
+    double aspect = height > 0 ? static_cast<double>(width) / height : 1.0;
+    gluPerspective(45.0, aspect, 0.1, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+int GlWindow::handleMessage(const platform::Event& event) {
+    using platform::EventType;
+    switch (event.type) {
+    case EventType::Activate: active = !event.minimized; return 0;
+    case EventType::SystemCommand:
+        if (event.command == platform::SystemCommand::ScreenSave ||
+            event.command == platform::SystemCommand::MonitorPower)
+            return 0; // refused
+        return 1;
+    case EventType::Close: platform::postQuit(); return 0;
+    case EventType::KeyDown: keys[event.key & 0xFF] = true; return 0;
+    case EventType::KeyUp: keys[event.key & 0xFF] = false; return 0;
+    case EventType::Size:
+        platform::makeCurrent(deviceContext, renderContext);
+        resize(event.width, event.height);
+        return 0;
+    default: return 1;
+    }
+}
+
+int windowProc(const platform::Event& event) {
+    if (mainWindow && event.window == mainWindow->handle()) {
+        if (mainWindow->handleMessage(event) == 0) return 0;
+    }
+    platform::defaultHandling(event);
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The program's one window with its OpenGL context (instance mainWindow). Every OpenGL call
+// of the program goes to this context, on the main thread. The window keeps the previous
+// image across buffer swaps, which the trails of the show rely on.
+#include "platform/window.h"
+
+class GlWindow {
+public:
+    int x = 0;
+    int y = 0;
+    int width = 640;
+    int height = 480;
+    int colorBits = 16;
+    bool active = false;
+    bool fullScreen = false;
+    bool keys[256]; // key-down flags by virtual-key code; not reset
+    char* title = nullptr; // owned copy; also the window class name
+    platform::NativeWindow* deviceContext = nullptr;
+    platform::NativeContext* renderContext = nullptr;
+    platform::NativeWindow* windowHandle = nullptr;
+    int pixelFormat; // not reset
+    void* moduleHandle = nullptr;
+
+    GlWindow(const char* title, int x, int y, int width, int height, int colorBits,
+             bool fullScreen);
+    ~GlWindow();
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    // True when the window and its context are up; a failed step has shown its message.
+    bool create(const char* title, int x, int y, int width, int height, int colorBits,
+                bool fullScreen);
+    void destroy();
+    bool makeCurrent();
+    bool swapBuffers();
+    platform::NativeWindow* handle() const { return windowHandle; }
+    // Viewport and projection for a client area of width x height.
+    void resize(int width, int height);
+    // 0 when the event was handled, 1 when it goes to the default handling.
+    int handleMessage(const platform::Event& event);
+
+    // The result of the construction's create.
+    bool created() const { return createdOk; }
+
+private:
+    bool createWindow();
+    bool switchToFullScreen();
+    bool createContext();
+    void shutdown();
+    void resetFields();
+
+    bool createdOk = false;
+};
+
+extern GlWindow* mainWindow;
+
+// The window procedure: hands events addressed to mainWindow to it, the rest to the system.
+int windowProc(const platform::Event& event);

@@ -1,0 +1,90 @@
+#include "app/show.h"
+
+#include "app/assets.h"
+#include "app/frame_clock.h"
+#include "app/gl_state.h"
+#include "app/gl_window.h"
+#include "app/message_pump.h"
+#include "app/timeline.h"
+#include "app/timeline_state.h"
+#include "platform/dialogs.h"
+#include "platform/timer.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+const char* const TITLE = "Tremavolk Invite! by plinto/Gruvant";
+
+bool askQuestion(const char* text, const char* caption) {
+    // Anything but an explicit No counts as Yes.
+    return platform::askYesNo(text, caption, platform::BoxIcon::Question) !=
+           platform::BoxAnswer::No;
+}
+
+} // namespace
+
+bool startShow(bool fullScreenAnswer, bool /*musicAnswer*/) {
+    mainWindow = new GlWindow(TITLE, 0, 0, 640, 480, 32, fullScreenAnswer);
+    if (!mainWindow->created()) {
+        delete mainWindow;
+        mainWindow = nullptr;
+        return false;
+    }
+    initGlState();
+
+    for (TgaImage*& image : images) image = new TgaImage;
+    images[0]->loadResource(114);
+    images[1]->loadResource(115);
+    images[2]->loadResource(116);
+    for (int i = 0; i < 3; ++i)
+        textures[i] = new Texture(static_cast<int>(images[i]->width),
+                                  static_cast<int>(images[i]->height),
+                                  static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    demoTime = 0.0f;
+    swayPhase = 0.0f;
+    backdropAngle = 0.0f;
+
+    frameClock.start();
+    return true;
+}
+
+bool runPass(BeforeSwapHook beforeSwap, void* user) {
+    if (quitRequested) return false;
+    pumpMessages();
+    mainWindow->makeCurrent();
+    std::uint32_t elapsed = platform::milliseconds() - frameClock.startTime;
+    demoTime = static_cast<float>(elapsed * 0.001);
+    runTimeline();
+    if (demoTime >= SHOW_END) quitRequested = 1;
+    glFlush();
+    if (beforeSwap) beforeSwap(user);
+    mainWindow->swapBuffers();
+    frameClock.endFrame();
+    return true;
+}
+
+void endShow(bool /*musicAnswer*/) {
+    for (int i = 2; i >= 0; --i) {
+        delete textures[i];
+        textures[i] = nullptr;
+        delete images[i];
+        images[i] = nullptr;
+    }
+    delete mainWindow;
+    mainWindow = nullptr;
+    platform::postQuit();
+}
+
+int inviteMain() {
+    platform::useSystemTimer();
+    bool fullScreenAnswer = askQuestion("Fullscreen?", "FullScreen?");
+    bool musicAnswer = askQuestion("Music?", "Music?");
+    if (!startShow(fullScreenAnswer, musicAnswer)) return 0;
+    while (runPass()) {
+    }
+    endShow(musicAnswer);
+    return 0;
+}

@@ -1,0 +1,171 @@
+// The window, its display mode and its OpenGL context on SDL2.
+//
+// SDL chooses a window's pixel format (its X visual) when the window is created, so the
+// format is asked for in createWindow and read back in choosePixelFormat. Full screen is a
+// real mode switch: a window flagged SDL_WINDOW_FULLSCREEN (not the desktop variant) on a
+// display mode that the display really lists. Xvfb lists only its own screen size and would
+// report a faked switch, so a mode that is not in the list counts as refused.
+#include "platform/sdl/sdl_native.h"
+
+struct platform::NativeWindow {
+    SDL_Window* sdl = nullptr;
+    int colorBits = 0;
+    int depthBits = 0;
+    bool fullScreen = false;
+};
+
+namespace platform {
+namespace {
+
+const char* const WINDOW_DATA = "invite.window";
+
+bool modeSwitchPending = false;
+SDL_DisplayMode pendingMode;
+SDL_Window* fullScreenWindow = nullptr;
+
+bool setFormatAttributes(int colorBits, int depthBits) {
+    int channel = colorBits >= 24 ? 8 : 5;
+    bool ok = SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel) == 0;
+    ok = SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colorBits >= 24 ? 8 : 6) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel) == 0 && ok;
+    // No alpha bits: destination alpha then reads as 1, which the blend modes rely on.
+    ok = SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 && ok;
+    ok = SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) ==
+             0 &&
+         ok;
+    return ok;
+}
+
+} // namespace
+
+void* moduleHandle() {
+    static char token;
+    return &token;
+}
+
+bool registerWindowClass(const char* /*className*/) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The show refuses the screen saver and monitor power-off while it runs.
+    SDL_DisableScreenSaver();
+    return true;
+}
+
+bool switchDisplayMode(int width, int height, int colorBits) {
+    modeSwitchPending = false;
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        if (mode.w != width || mode.h != height) continue;
+        int bits = SDL_BYTESPERPIXEL(mode.format) * 8;
+        if (bits != colorBits && !(colorBits == 32 && SDL_BITSPERPIXEL(mode.format) == 24)) continue;
+        pendingMode = mode;
+        modeSwitchPending = true;
+        return true;
+    }
+    return false;
+}
+
+void restoreDisplayMode() {
+    if (fullScreenWindow) SDL_SetWindowFullscreen(fullScreenWindow, 0);
+    fullScreenWindow = nullptr;
+    modeSwitchPending = false;
+}
+
+NativeWindow* createWindow(const char* title, int x, int y, int width, int height, int colorBits,
+                           int depthBits, bool fullScreen) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
+    SDL_Window* sdl = nullptr;
+    int depth = depthBits;
+    for (;;) {
+        SDL_GL_ResetAttributes();
+        setFormatAttributes(colorBits, depth);
+        sdl = SDL_CreateWindow(title, x, y, width, height, flags);
+        if (sdl || depth <= 16) break;
+        depth = depth > 24 ? 24 : 16;
+    }
+    if (!sdl) return nullptr;
+    if (fullScreen && modeSwitchPending) {
+        SDL_SetWindowDisplayMode(sdl, &pendingMode);
+        fullScreenWindow = sdl;
+    }
+    auto* window = new NativeWindow;
+    window->sdl = sdl;
+    window->colorBits = colorBits;
+    window->depthBits = depth;
+    window->fullScreen = fullScreen;
+    SDL_SetWindowData(sdl, WINDOW_DATA, window);
+    return window;
+}
+
+bool destroyWindow(NativeWindow* window) {
+    if (!window) return false;
+    if (window->sdl == fullScreenWindow) fullScreenWindow = nullptr;
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+    return true;
+}
+
+NativeWindow* acquireDrawable(NativeWindow* window) {
+    if (!window || SDL_GL_LoadLibrary(nullptr) != 0) return nullptr;
+    return window;
+}
+
+bool releaseDrawable(NativeWindow* window, NativeWindow* drawable) {
+    if (!window || window != drawable) return false;
+    SDL_GL_UnloadLibrary();
+    return true;
+}
+
+int choosePixelFormat(NativeWindow* drawable) {
+    Uint32 format = SDL_GetWindowPixelFormat(drawable->sdl);
+    if (format == SDL_PIXELFORMAT_UNKNOWN) return 0;
+    return static_cast<int>(format & 0x7fffffff);
+}
+
+bool setPixelFormat(NativeWindow* drawable, int pixelFormat) {
+    if (pixelFormat == 0) return false;
+    return setFormatAttributes(drawable->colorBits, drawable->depthBits);
+}
+
+NativeContext* createContext(NativeWindow* drawable) {
+    return reinterpret_cast<NativeContext*>(SDL_GL_CreateContext(drawable->sdl));
+}
+
+bool makeCurrent(NativeWindow* drawable, NativeContext* context) {
+    SDL_Window* sdl = drawable ? drawable->sdl : nullptr;
+    return SDL_GL_MakeCurrent(sdl, reinterpret_cast<SDL_GLContext>(context)) == 0;
+}
+
+bool deleteContext(NativeContext* context) {
+    if (!context) return false;
+    SDL_GL_DeleteContext(reinterpret_cast<SDL_GLContext>(context));
+    return true;
+}
+
+void showWindow(NativeWindow* window) {
+    SDL_ShowWindow(window->sdl);
+    SDL_RaiseWindow(window->sdl);
+    SDL_SetWindowInputFocus(window->sdl);
+}
+
+void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+bool swapBuffers(NativeWindow* drawable) {
+    if (!drawable) return false;
+    SDL_GL_SwapWindow(drawable->sdl);
+    return true;
+}
+
+NativeWindow* windowFromId(unsigned id) {
+    SDL_Window* sdl = SDL_GetWindowFromID(id);
+    return sdl ? static_cast<NativeWindow*>(SDL_GetWindowData(sdl, WINDOW_DATA)) : nullptr;
+}
+
+SDL_Window* sdlWindow(NativeWindow* window) { return window ? window->sdl : nullptr; }
+
+} // namespace platform

@@ -1,0 +1,87 @@
+#pragma once
+// The program's window and its OpenGL context, in the steps the window object takes them,
+// each reporting failure so that the caller can show the message of that step; and the
+// window's events, one at a time, never blocking. Main thread only.
+
+namespace platform {
+
+struct NativeWindow;  // a window that can carry an OpenGL drawable
+struct NativeContext; // an OpenGL rendering context
+
+// A token for the running program (the module handle); never null.
+void* moduleHandle();
+
+// Brings up the windowing system and registers the window class under `className`.
+bool registerWindowClass(const char* className);
+
+// Switches the display to width x height at colorBits for the next full-screen window.
+// False when the display cannot really take that mode; the display is then unchanged.
+bool switchDisplayMode(int width, int height, int colorBits);
+
+// Returns the display to the mode it had before switchDisplayMode.
+void restoreDisplayMode();
+
+// Creates the window hidden, with its outer size width x height at (x, y): a borderless
+// full-screen window on the switched mode, or a normal decorated one. colorBits and
+// depthBits choose the drawable's format; where the depth is not available a smaller one
+// (24, then 16) is taken. Null on failure.
+NativeWindow* createWindow(const char* title, int x, int y, int width, int height, int colorBits,
+                           int depthBits, bool fullScreen);
+bool destroyWindow(NativeWindow* window);
+
+// The window's drawable, which the context draws into ("device context"). Null on failure.
+NativeWindow* acquireDrawable(NativeWindow* window);
+bool releaseDrawable(NativeWindow* window, NativeWindow* drawable);
+
+// The pixel format the drawable was created with: a non-zero index, or 0 when there is none.
+int choosePixelFormat(NativeWindow* drawable);
+// Makes that format the one the next context is created for.
+bool setPixelFormat(NativeWindow* drawable, int pixelFormat);
+
+NativeContext* createContext(NativeWindow* drawable);
+// Null for both releases the current context.
+bool makeCurrent(NativeWindow* drawable, NativeContext* context);
+bool deleteContext(NativeContext* context);
+
+// Shows the window, raises it and gives it the input focus.
+void showWindow(NativeWindow* window);
+void showCursor(bool visible);
+bool swapBuffers(NativeWindow* drawable);
+
+// ---- events -----------------------------------------------------------------------------------
+
+enum class EventType {
+    KeyDown,       // a key, without Alt
+    KeyUp,
+    SystemKeyDown, // a key while Alt is held, or Alt itself
+    SystemKeyUp,
+    Close,         // the close box, the window manager's close request, or Alt+F4
+    Quit,          // the quit request posted by postQuit
+    Size,          // the client area changed to width x height
+    Activate,      // the window gained or lost focus, or was minimised or restored
+    SystemCommand, // a request of the system to the window (screen saver, monitor power)
+    Other,
+};
+
+enum class SystemCommand { ScreenSave, MonitorPower, Other };
+
+struct Event {
+    EventType type = EventType::Other;
+    NativeWindow* window = nullptr; // the window it is addressed to, or null
+    unsigned key = 0;               // virtual-key code, 0 to 255, for the key events
+    int width = 0, height = 0;      // for Size
+    bool minimized = false;         // for Activate: true when the window has been minimised
+    SystemCommand command = SystemCommand::Other;
+};
+
+// Takes the next pending event off the queue; false when there is none. Never waits.
+bool pollEvent(Event* event);
+
+// What the system does with an event that the window does not handle itself: Alt+F4 turns
+// into a close request; a screen-saver or monitor power-off request is let through.
+void defaultHandling(const Event& event);
+
+// Queues a Quit event for the pump.
+void postQuit();
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests, drawing tests under a private Xvfb,
+# end-to-end runs of the real show, then the sanitizer builds and a short fuzzing run.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+jobs=$(nproc)
+
+./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev \
+  libfreetype-dev libfontconfig-dev libpng-dev libgl1-mesa-dri fonts-lato fonts-dejavu-core \
+  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
+  xvfb xauth xdotool x11-utils x11-xserver-utils libx11-dev
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+
+# One private X server for the drawing tests; the end-to-end tests start their own.
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
+
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+# The logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DINVITE_SANITIZE=address,undefined \
+  -DINVITE_LOGIC_ONLY=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --output-on-failure -j"$jobs" -L unit --timeout 600)
+
+if [ -f "$root/tests/music/CMakeLists.txt" ] && grep -q tsan "$root/tests/music/CMakeLists.txt"; then
+  # The mixing thread's start/stop handshake under ThreadSanitizer.
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DINVITE_SANITIZE=thread \
+    -DINVITE_LOGIC_ONLY=ON >/dev/null
+  cmake --build build-tsan -j"$jobs"
+  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan --timeout 600)
+fi
+
+if [ -f "$root/tests/fuzz/CMakeLists.txt" ]; then
+  # A short, bounded fuzzing run of loader plus playback.
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DINVITE_FUZZ=ON \
+    -DINVITE_LOGIC_ONLY=ON >/dev/null
+  cmake --build build-fuzz -j"$jobs" --target fuzz_xm
+  mkdir -p build-fuzz/corpus
+  ./build-fuzz/tests/fuzz/fuzz_xm -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \
+    build-fuzz/corpus "$root/tests/fuzz/seeds" >build-fuzz/fuzz.log 2>&1 ||
+    { tail -50 build-fuzz/fuzz.log; exit 1; }
+  tail -3 build-fuzz/fuzz.log
+fi
+echo "all tests passed"
