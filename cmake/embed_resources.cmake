@@ -1,6 +1,6 @@
 # Writes a C++ file holding each asset as a byte array, with a table keyed by its numeric id.
-# ITEMS is a |-separated list of ID=PATH.
-string(REPLACE "|" ";" items "${ITEMS}")
+# LIST names a file with one ID=PATH a line.
+file(STRINGS ${LIST} items)
 set(body "// Generated at build time from resources/; do not edit.\n#include \"platform/resources.h\"\n\n")
 set(table "")
 foreach(item ${items})
