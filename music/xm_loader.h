@@ -1,0 +1,25 @@
+#pragma once
+// The XM reader: turns a FastTracker 2 Extended Module, read through the installed file
+// operations (module_source.h), into a Song (song.h), and releases it again.
+//
+// loadSong and readModule run on the main thread before playback. freeSong runs on the main
+// thread at the end: it waits for the mixing thread to leave its block, stops it, then frees.
+// A malformed module is refused or clamped here, so that the player never checks bounds.
+#include "music/module_source.h"
+#include "music/song.h"
+
+// Opens `name` through songFileOpen, reads the module and closes it. Returns a Song owned by
+// the caller (release it with freeSong), or null when the source cannot be opened or the
+// module is refused; lastLoadError() then says why. `callback` may be null.
+Song* loadSong(const char* name, SampleLoadCallback callback);
+
+// Fills a zero-filled Song from an open source. False when the module is refused; what was
+// read so far stays in the Song for freeSong to release.
+bool readModule(Song* song, SongFile* file);
+
+// Stops playback and releases the song with everything it owns. False for a null song.
+bool freeSong(Song* song);
+
+// Why the last loadSong or readModule refused its module ("" after a success). The text is
+// static and stays valid until the next load.
+const char* lastLoadError();
