@@ -1,0 +1,87 @@
+#pragma once
+// The sequencer's per-channel state: one record for each channel of the module, in the table
+// `channels`. Row processing, the tick effects and the envelope steps change a channel's
+// musical state and mark what changed in `changes`; updateVoice (sequencer.h) turns the marks
+// into the fields of the channel's voice, and is the only path from a channel to its voice.
+//
+// playSong zero-fills the first channelCount records and links channel i to voice i. During
+// play only the mixing thread touches them (also the thread that runs playSong's pre-fill).
+#include <cstdint>
+
+struct Voice;
+
+constexpr int MAX_CHANNELS = 32;
+
+// Pending changes for updateVoice. Cleared at the start of each channel's row and tick
+// processing, set by the steps that change something, read by updateVoice.
+constexpr std::uint8_t CHANGE_FREQUENCY = 1;
+constexpr std::uint8_t CHANGE_VOLUME = 2;
+constexpr std::uint8_t CHANGE_PAN = 4;
+constexpr std::uint8_t CHANGE_TRIGGER = 8;
+constexpr std::uint8_t CHANGE_STOP = 32;
+
+struct Channel {
+    std::uint8_t note;        // latched note, 0-based (cell note minus 1); indexes the sample map
+    std::uint8_t changes;     // CHANGE_* flags pending for updateVoice
+    Voice* voice;             // the voice this channel drives
+    std::int32_t voiceIndex;  // its number in `voices`
+    std::int32_t period;      // linear or Amiga units, by Song.flags
+    std::int32_t volume;      // 0..64; effect Cxx alone can set up to 255
+    std::int32_t pan;         // 0 left, 128 centre, 255 right
+    std::int32_t volumeDelta; // volume offset for this tick only (tremolo, tremor)
+    std::int32_t periodDelta; // period offset for this tick only (vibrato, arpeggio, auto-vibrato)
+
+    std::int32_t volEnvTick;  // volume envelope position, in ticks
+    std::int32_t volEnvPoint; // index of the next point to reach
+    std::int32_t volEnvFixed; // 16.16 envelope value
+    std::int32_t volEnvValue; // 0..64, integer part of volEnvFixed
+    std::int32_t volEnvStep;  // 16.16 change of volEnvFixed per tick on the current segment
+    std::uint8_t volEnvDone;  // 1 once the last point has been reached
+    std::int32_t panEnvTick;
+    std::int32_t panEnvPoint;
+    std::int32_t panEnvFixed; // 16.16 envelope value
+    std::int32_t panEnvValue; // 0..64, 32 = centre
+    std::int32_t panEnvStep;  // 16.16 change per tick
+    std::uint8_t panEnvDone;
+
+    std::int32_t
+        fadeoutVolume; // 65536 at a note start; falls by the instrument's fadeout after key-off
+    std::int32_t autoVibratoPos;   // 0..255
+    std::int32_t autoVibratoSweep; // ticks of auto-vibrato so far, capped at the instrument's sweep
+    std::uint8_t keyReleased;      // 1 after key-off
+    std::uint8_t instrument;       // latched instrument, 0-based (cell instrument minus 1)
+    std::uint8_t realNote;         // cell note + relativeNote - 1, in 8 bits
+    std::int32_t targetPeriod;     // period of the most recent note
+    std::uint8_t lastEffect;       // effect number of the previous row
+
+    // Remembered effect parameters: a zero parameter repeats the last one.
+    std::int32_t sampleOffset;       // 9xx
+    std::uint8_t portaDownSpeed;     // 2xx
+    std::uint8_t portaUpSpeed;       // 1xx
+    std::uint8_t extraFineDownSpeed; // X2y
+    std::uint8_t extraFineUpSpeed;   // X1y
+    std::uint8_t volumeSlide;        // Axy, 5xy and 6xy share it
+    std::uint8_t panSlide;           // Pxy
+    std::uint8_t retrigVolume;       // x of the last non-zero Rxy
+    std::uint8_t retrigInterval;     // y of the last non-zero Rxy
+
+    std::int32_t tonePortaTarget; // period that tone portamento slides to
+    std::uint8_t tonePortaSpeed;
+    std::int8_t vibratoPos; // -32..31, 64 positions per cycle
+    std::uint8_t vibratoSpeed;
+    std::uint8_t vibratoDepth;
+    std::int8_t tremoloPos; // -32..31
+    std::uint8_t tremoloSpeed;
+    std::uint8_t tremoloDepth;
+    std::uint8_t tremorCount;      // ticks since the tremor cycle began
+    std::uint8_t tremorOn;         // ticks on (parameter nibble plus 1)
+    std::uint8_t tremorOff;        // ticks off (parameter nibble plus 1)
+    std::int32_t loopRow;          // row remembered by E60
+    std::int32_t loopCount;        // repeats of the pattern loop still to play
+    std::uint8_t waveforms;        // low nibble: vibrato waveform (E4y); high nibble: tremolo (E7y)
+    std::uint8_t fineVolumeSlide;  // EAy and EBy share it
+    std::uint8_t finePortaUpSpeed; // E1y
+    std::uint8_t finePortaDownSpeed; // E2y
+};
+
+extern Channel channels[MAX_CHANNELS];
