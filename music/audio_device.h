@@ -1,0 +1,35 @@
+#pragma once
+// The audio device as the sound output (sound_output.h) needs it: a 16-bit stereo PCM stream
+// that plays one ring buffer in an endless loop and says how far it has got. The host installs
+// an implementation (the platform layer's, or a test's fake) before initOutput; without one the
+// output does not open and the show runs silently.
+//
+// open, play, reset and close are called on the controlling thread; position is called by the
+// mixing thread while the ring plays (and may be called from any thread).
+#include <cstdint>
+
+struct AudioDevice {
+    // Opens a stream of 16-bit signed stereo frames, left first, at `rate` frames a second.
+    // Returns an opaque handle, or null when no device can be opened.
+    void* (*open)(int32_t rate);
+    // Starts playing `frames` frames of `ring` from its start, looping over it for ever. The
+    // ring stays owned by the caller and alive until reset or close.
+    void (*play)(void* device, const int16_t* ring, int32_t frames);
+    // Bytes played since play started (4 per frame, growing across loops, never going
+    // backwards). False when the position cannot be read.
+    bool (*position)(void* device, uint64_t* bytesPlayed);
+    // Stops playing; the ring is no longer read afterwards.
+    void (*reset)(void* device);
+    // Releases the device; the handle is not used again.
+    void (*close)(void* device);
+    // Optional, may be null: called once on the mixing thread when it starts, to give it the
+    // highest scheduling priority the platform allows.
+    void (*raiseThreadPriority)();
+};
+
+// The installed device; all null until setAudioDevice.
+extern AudioDevice audioDevice;
+
+// Installs `device` when its five required operations are non-null; otherwise clears them all,
+// so that a partial device is never used. Call it only while no output is open.
+void setAudioDevice(const AudioDevice& device);

@@ -1,0 +1,18 @@
+#pragma once
+// The voice mixer: renders the first MIXED_VOICE_COUNT voices (voice.h) into a single-precision
+// stereo accumulation area and turns that area into 16-bit PCM.
+//
+// Called by mixBlock (sound_output.h) on the thread that runs it; the voice update runs on the
+// same thread between two calls, so no voice changes during one. Reads the ramp length of
+// soundOutput. Never allocates, locks, throws or logs.
+#include <cstdint>
+
+// Adds `frames` frames of every sounding voice to `output` (two floats per frame, left first),
+// which it does not clear, and advances each voice's position, direction and gain ramp by
+// exactly that many frames, or stops the voice at the end of a non-looping sample. Nothing
+// for frames <= 0.
+void mixVoices(float* output, int32_t frames);
+
+// Rounds each of frames x 2 values to the nearest integer (ties to even), clamps it to
+// -32768..32767 and stores it. Nothing for frames <= 0 or a null pointer.
+void clipToPcm16(int16_t* destination, const float* source, int32_t frames);
