@@ -1,0 +1,91 @@
+# Helpers of the end-to-end tests: a private X server, finding windows by title, answering
+# the message boxes from the keyboard. Source it; BUILD and SOURCE are the script's arguments.
+set -euo pipefail
+BUILD=${1:?build folder}
+SOURCE=${2:?source folder}
+export LIBGL_ALWAYS_SOFTWARE=1
+WORK=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+
+cleanup() {
+  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_xvfb [WxHxD]: a server of our own, on the first free display from 150 on.
+start_xvfb() {
+  local screen=${1:-1024x768x24} n
+  for n in $(seq 150 400); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 "$screen" -noreset -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.05
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  fail "no X server could be started"
+}
+
+# find_window TITLE [SECONDS]: prints the id of the first window whose name is TITLE.
+find_window() {
+  local title=$1 seconds=${2:-20} id i
+  for i in $(seq $((seconds * 10))); do
+    id=$(timeout 5 xwininfo -root -tree 2>/dev/null |
+      awk -v t="\"$title\"" 'index($0, t) { print $1; exit }') || true
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# window_gone TITLE: true when no window has that name.
+window_gone() {
+  ! timeout 5 xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\""
+}
+
+# answer TITLE KEY: waits for the box named TITLE and presses KEY in it.
+answer() {
+  local id
+  id=$(find_window "$1" 20) || fail "no window \"$1\" appeared"
+  sleep 0.2
+  press "$id" "$2"
+}
+
+# start_app PROGRAM...: runs it in the background, output into $WORK/out and $WORK/err.
+start_app() {
+  "$@" >"$WORK/out" 2>"$WORK/err" &
+  APP_PID=$!
+}
+
+# wait_app SECONDS: waits for the program to end; sets RC to its exit code, or "timeout".
+wait_app() {
+  local seconds=$1 i
+  RC=timeout
+  for i in $(seq $((seconds * 20))); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      RC=0
+      wait "$APP_PID" || RC=$?
+      APP_PID=""
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+
+# press KEY in window ID; the window may be gone before the key is released.
+press() {
+  timeout 5 xdotool key --window "$1" "$2" 2>/dev/null || true
+}
+
+TITLE="Tremavolk Invite! by plinto/Gruvant"
