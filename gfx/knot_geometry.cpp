@@ -1,0 +1,78 @@
+#include "gfx/knot_geometry.h"
+
+#include <cmath>
+
+KnotFrame knotFrame(const KnotMesh& knot, float u) {
+    const double R = knot.baseRadius;
+    const double r = knot.radiusRipple;
+    const double h = knot.heightAmplitude;
+    const double S = knot.radiusScale;
+    const double cu = std::cos(u);
+    const double su = std::sin(u);
+
+    KnotFrame frame;
+    const float rho = static_cast<float>((R + r * std::cos(2.5 * u)) * S);
+    frame.centre = {static_cast<float>(rho * cu), static_cast<float>(rho * su),
+                    static_cast<float>(h * std::sin(1.5 * u))};
+
+    // Deliberately the derivative of a neighbouring curve: its radius term uses 1.5u where
+    // the centre uses 2.5u, and it leaves out S. The cross-section leans accordingly, and
+    // the look of every knot depends on it.
+    const double s15 = std::sin(1.5 * u);
+    const double c15 = std::cos(1.5 * u);
+    const float Tx = static_cast<float>(-1.5 * r * s15 * cu - su * (R + r * c15));
+    const float Ty = static_cast<float>(cu * (R + r * c15) - 1.5 * r * s15 * su);
+    const float Tz = static_cast<float>(1.5 * h * c15);
+
+    const double length = std::sqrt(double(Tx) * Tx + double(Ty) * Ty + double(Tz) * Tz);
+    const float tx = static_cast<float>(Tx / length);
+    const float ty = static_cast<float>(Ty / length);
+    const float tz = static_cast<float>(Tz / length);
+    // Never 0 while radiusRipple < baseRadius: the horizontal part is at least R - r long.
+    const float k = static_cast<float>(std::sqrt(double(tx) * tx + double(ty) * ty));
+
+    frame.n = {ty / k, -tx / k, 0.0f};
+    // t x n would have +ty tz / k in y; the sign is flipped on purpose.
+    frame.b = {tx * tz / k, -ty * tz / k, -k};
+    return frame;
+}
+
+Vec3 KnotMesh::position(float u, float v) const {
+    const KnotFrame f = knotFrame(*this, u);
+    const double a = tubeRadius;
+    const double cv = std::cos(v);
+    const double sv = std::sin(v);
+    return {static_cast<float>(f.centre.x + a * (cv * f.n.x + sv * f.b.x)),
+            static_cast<float>(f.centre.y + a * (cv * f.n.y + sv * f.b.y)),
+            static_cast<float>(f.centre.z + a * (cv * f.n.z + sv * f.b.z))};
+}
+
+Vec3 KnotMesh::normal(float u, float v) const {
+    // The b term enters with the opposite sign to the one in position.
+    const KnotFrame f = knotFrame(*this, u);
+    const double cv = std::cos(v);
+    const double sv = std::sin(v);
+    return {static_cast<float>(cv * f.n.x - sv * f.b.x),
+            static_cast<float>(cv * f.n.y - sv * f.b.y),
+            static_cast<float>(cv * f.n.z - sv * f.b.z)};
+}
+
+std::vector<KnotVertex> knotVertices(const KnotMesh& knot) {
+    const float step = static_cast<float>(MESH_PI / knot.resolution);
+    const std::vector<float> us = gridValues(knot.uStart, knot.uEnd, knot.resolution);
+    const std::vector<float> vs = gridValues(knot.vStart, knot.vEnd, knot.resolution);
+    std::vector<KnotVertex> vertices;
+    vertices.reserve(us.size() * vs.size() * 6);
+    for (float v : vs) {
+        const float v1 = v + step;
+        for (float u : us) {
+            const float u1 = u + step;
+            for (const auto& corner : CELL_CORNERS) {
+                const float p = corner[0] ? u1 : u;
+                const float q = corner[1] ? v1 : v;
+                vertices.push_back({p, q, knot.normal(p, q), knot.position(p, q)});
+            }
+        }
+    }
+    return vertices;
+}

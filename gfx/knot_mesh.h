@@ -1,0 +1,37 @@
+#pragma once
+// A tube of triangles around a closed space curve, recorded once into a display list with a
+// normal and a texture coordinate (the raw parameters u, v) at every vertex. The curve winds
+// twice around the vertical axis while its radius swells five times and its height rises
+// three times, closing after u has run through 4 pi. The program's three instances, knots,
+// are static objects with these defaults; the entry changes a few parameters and builds each
+// once, after the context exists; the scenes draw them. Main thread.
+//
+// position and normal are plain arithmetic (gfx/knot_geometry.cpp, no OpenGL); build and
+// draw need the current context.
+#include "gfx/mesh_grid.h"
+
+struct KnotMesh {
+    float resolution = 10.0f;     // the grid step in both parameters is pi / resolution
+    float angle = 0.0f;           // read by no operation of the knot
+    float baseRadius = 1.0f;      // R: mean horizontal radius of the centre curve
+    float radiusRipple = 0.3f;    // r: amplitude of the radius modulation
+    float heightAmplitude = 0.5f; // h: amplitude of the curve's height
+    float tubeRadius = 0.2f;      // a: radius of the tube around the curve
+    float uStart = 0.0f;          // the parameter along the curve
+    float uEnd = 12.566371f;      // 4 pi
+    float vStart = 0.0f;          // the parameter around the tube
+    float vEnd = 6.2831855f;      // 2 pi
+    float radiusScale = 1.0f;     // S: factor on the centre curve's horizontal radius
+    unsigned displayList = 0;     // GL display-list name, set by build
+
+    // The surface point at (u, v), radians.
+    Vec3 position(float u, float v) const;
+    // The vertex normal at (u, v); not of unit length in general (GL_NORMALIZE rescales it).
+    Vec3 normal(float u, float v) const;
+
+    // Records the display list: white triangles with texture coordinates and normals.
+    void build();
+    // Turns on 2-D texturing, lighting and light 0 and calls the list. Changes no matrix and
+    // restores nothing.
+    void draw();
+};
