@@ -33,6 +33,16 @@ bool startShow(bool fullScreenAnswer, bool /*musicAnswer*/) {
     }
     initGlState();
 
+    // The knots, each after its parameters are set; then the surfaces, which print their
+    // vertices as they build.
+    knots[0].build();
+    knots[1].radiusScale = 4.0f;
+    knots[1].build();
+    knots[2].heightAmplitude = 1.0f;
+    knots[2].tubeRadius = 1.0f;
+    knots[2].build();
+    for (EnneperMesh& surface : surfaces) surface.build();
+
     for (TgaImage*& image : images) image = new TgaImage;
     images[0]->loadResource(114);
     images[1]->loadResource(115);
@@ -55,8 +65,7 @@ bool runPass(BeforeSwapHook beforeSwap, void* user) {
     if (quitRequested) return false;
     pumpMessages();
     mainWindow->makeCurrent();
-    std::uint32_t elapsed = platform::milliseconds() - frameClock.startTime;
-    demoTime = static_cast<float>(elapsed * 0.001);
+    demoTime = demoTimeAt(platform::milliseconds(), frameClock.startTime);
     runTimeline();
     if (demoTime >= SHOW_END) quitRequested = 1;
     glFlush();
