@@ -2,6 +2,7 @@
 
 #include "app/gl_state.h"
 #include "app/timeline_state.h"
+#include "scenes/mesh_scenes.h"
 
 #include <GL/gl.h>
 
@@ -13,13 +14,13 @@ void fadeToBlack() { fadeScreen(0.01f, GL_DEPTH_BUFFER_BIT); }
 } // namespace
 
 const TimelineRow timelineRows[TIMELINE_ROWS] = {
-    {nullptr, nullptr},     // 1
-    {nullptr, nullptr},     // 2
-    {nullptr, nullptr},     // 3
-    {nullptr, nullptr},     // 4
-    {nullptr, nullptr},     // 5
-    {nullptr, nullptr},     // 6
-    {nullptr, nullptr},     // 7
+    {drawEnneperTrio, nullptr}, // 1
+    {drawEnneperTrioBlended, nullptr}, // 2
+    {drawRotatingBackdrop, nullptr}, // 3
+    {drawKnotTrio, nullptr}, // 4
+    {drawTexturedKnot, nullptr}, // 5
+    {drawKnotQuartet, drawAdditiveKnots}, // 6
+    {drawEnneperFinale, nullptr}, // 7
     {nullptr, nullptr},     // 8
     {fadeToBlack, nullptr}, // 9
 };
