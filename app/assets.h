@@ -3,6 +3,7 @@
 // order. The scenes draw with them. Main thread only.
 #include "gfx/enneper_mesh.h"
 #include "gfx/knot_mesh.h"
+#include "gfx/outline_font.h"
 #include "gfx/texture.h"
 #include "gfx/tga_image.h"
 
@@ -14,3 +15,5 @@ extern Texture* textures[3];
 // built once at start-up after the entry has set the knots' parameters.
 extern KnotMesh knots[3];
 extern EnneperMesh surfaces[3];
+// The 3-D letters of every word of the show, made after the textures.
+extern OutlineFont* font;

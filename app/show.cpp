@@ -51,6 +51,7 @@ bool startShow(bool fullScreenAnswer, bool /*musicAnswer*/) {
         textures[i] = new Texture(static_cast<int>(images[i]->width),
                                   static_cast<int>(images[i]->height),
                                   static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
+    font = new OutlineFont(0.11f, "Arial Black");
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     demoTime = 0.0f;

@@ -3,6 +3,7 @@
 #include "app/gl_state.h"
 #include "app/timeline_state.h"
 #include "scenes/mesh_scenes.h"
+#include "scenes/text_scenes.h"
 
 #include <GL/gl.h>
 
@@ -16,12 +17,12 @@ void fadeToBlack() { fadeScreen(0.01f, GL_DEPTH_BUFFER_BIT); }
 const TimelineRow timelineRows[TIMELINE_ROWS] = {
     {drawEnneperTrio, nullptr}, // 1
     {drawEnneperTrioBlended, nullptr}, // 2
-    {drawRotatingBackdrop, nullptr}, // 3
+    {drawRotatingBackdrop, drawInvitationWords}, // 3
     {drawKnotTrio, nullptr}, // 4
     {drawTexturedKnot, nullptr}, // 5
     {drawKnotQuartet, drawAdditiveKnots}, // 6
     {drawEnneperFinale, nullptr}, // 7
-    {nullptr, nullptr},     // 8
+    {drawClosingWords, nullptr}, // 8
     {fadeToBlack, nullptr}, // 9
 };
 

@@ -1,0 +1,40 @@
+#pragma once
+// Glyph outlines of a heavy sans-serif face, for the 3-D font. A face is found by name, with
+// fallbacks, then asked for the outline of one byte code at a time. Byte codes are read as the
+// ANSI character set reads them (Windows-1252). Outlines come scaled to an em of 1, y up, the
+// origin at the start of the base line, curves already flattened into straight segments.
+// Main thread; a face is used by one caller at a time.
+#include <vector>
+
+namespace platform {
+
+struct GlyphFace; // an open face of a font file
+
+struct GlyphPoint {
+    float x;
+    float y;
+};
+
+// One character: closed contours of straight segments (each contour's last point joins its
+// first; the point is not repeated). Every contour runs with the filled area on its left, so
+// outer contours turn counter-clockwise and holes clockwise, whatever the font format.
+struct GlyphOutline {
+    std::vector<GlyphPoint> points; // the points of all contours, one contour after the other
+    std::vector<int> contourEnds;   // for each contour, the index one past its last point
+    float advance = 0.0f;           // pen movement along +x to the next character, in ems
+};
+
+// Opens `faceName` if it is installed, else a black weight of Lato, else DejaVu Sans Bold.
+// Null when none of them can be opened.
+GlyphFace* openGlyphFace(const char* faceName);
+void closeGlyphFace(GlyphFace* face);
+
+// "Family Style" of the face that was opened, e.g. "Lato Black".
+const char* glyphFaceName(const GlyphFace* face);
+
+// Fills `outline` with the character of byte `code`. False, with an empty outline, when the
+// code stands for no character (control codes, the five unassigned codes of the set) or the
+// face has no glyph for it. A space gives no contours and its advance.
+bool loadGlyphOutline(GlyphFace* face, unsigned char code, GlyphOutline* outline);
+
+} // namespace platform

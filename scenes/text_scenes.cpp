@@ -1,0 +1,90 @@
+#include "scenes/text_scenes.h"
+
+#include "app/assets.h"
+#include "app/frame_clock.h"
+#include "app/gl_state.h"
+#include "app/timeline_state.h"
+
+#include <GL/gl.h>
+#include <cmath>
+
+const WordPlacement invitationWords[INVITATION_WORD_COUNT] = {
+    {"GRUVANT", -1.9f, -0.3f, -4.0f, 25.5f, 28.0f},
+    {"INVITES", -1.7f, -0.3f, -4.0f, 28.0f, 31.0f},
+    {"YOU", -1.0f, -0.3f, -4.0f, 31.0f, 33.0f},
+    {"TO", -0.5f, -0.3f, -4.0f, 33.0f, 35.0f},
+    {"Tremavolk", -2.0f, 0.3f, -3.8f, 35.0f, 40.0f},
+    {"2001", -0.9f, -0.5f, -2.0f, 35.0f, 40.0f},
+    {"Helsinki", -2.0f, 0.3f, -4.0f, 40.0f, 42.0f},
+    {"Finland", -1.0f, -0.7f, -4.0f, 41.0f, 42.0f},
+    {"15..17", -2.0f, 0.3f, -4.0f, 42.0f, 44.0f},
+    {"June", -1.0f, -0.7f, -4.0f, 43.0f, 44.0f},
+    {"PC Demo", -1.7f, 0.7f, -4.0f, 44.0f, 48.0f},
+    {"64k intro", -1.7f, 0.0f, -4.0f, 45.0f, 48.0f},
+    {"Oldsk00l", -1.7f, -0.7f, -4.0f, 46.0f, 48.0f},
+    {"Linux demo", -2.2f, -1.3f, -4.0f, 47.0f, 48.0f},
+    {"Tracked", -1.7f, 0.7f, -4.0f, 48.0f, 49.0f},
+    {"Traced", -1.4f, 0.0f, -4.0f, 49.0f, 50.0f},
+    {"Ansi", -0.9f, -0.7f, -4.0f, 50.0f, 51.0f},
+    {"Wild", -0.9f, -1.4f, -4.0f, 51.0f, 52.0f},
+};
+
+const WordPlacement closingWords[CLOSING_WORD_COUNT] = {
+    {"Tremavolk", -2.0f, 0.3f, -3.8f, 0.0f, 0.0f},
+    {"2001", -0.9f, -0.5f, -2.0f, 0.0f, 0.0f},
+};
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+void drawWords(const WordPlacement* words, int count, bool windowed) {
+    fadeScreen(0.0f, GL_DEPTH_BUFFER_BIT);
+
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+    // Every face of the letters is drawn, in the order of the glyph lists, blended by the
+    // texture's alpha.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+
+    // Moves only the r coordinate; s and t are used as generated.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -10.0f);
+    glMatrixMode(GL_MODELVIEW);
+
+    textures[0]->bind();
+
+    // Each word tilts about its own x axis, through the left end of its base line.
+    const float sway = static_cast<float>(30.0 * std::sin(swayPhase * PI / 180.0));
+    for (int i = 0; i < count; ++i) {
+        const WordPlacement& w = words[i];
+        glLoadIdentity();
+        glTranslatef(w.x, w.y, w.z);
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glRotatef(sway, 1.0f, 0.0f, 0.0f);
+        if (!windowed || (w.lower < demoTime && demoTime <= w.upper)) font->print(w.word);
+    }
+
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+
+    swayPhase += frameClock.timeStep;
+}
+
+} // namespace
+
+void drawInvitationWords() {
+    drawWords(invitationWords, INVITATION_WORD_COUNT, true);
+}
+
+void drawClosingWords() {
+    drawWords(closingWords, CLOSING_WORD_COUNT, false);
+}
