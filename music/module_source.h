@@ -61,7 +61,7 @@ struct SongFile {
 
 // Null when no operations are installed, the open fails or memory runs out.
 SongFile* songFileOpen(const char* name);
-void songFileClose(SongFile* file);                                     // null: nothing
-int32_t songFileRead(void* buffer, int32_t length, SongFile* file);     // null: 0
-void songFileSeek(SongFile* file, int32_t offset, int32_t origin);      // null: nothing
-int32_t songFileTell(SongFile* file);                                   // null: 0
+void songFileClose(SongFile* file);                                 // null: nothing
+int32_t songFileRead(void* buffer, int32_t length, SongFile* file); // null: 0
+void songFileSeek(SongFile* file, int32_t offset, int32_t origin);  // null: nothing
+int32_t songFileTell(SongFile* file);                               // null: 0

@@ -83,9 +83,10 @@ struct Sample {
 };
 
 struct Instrument {
-    int32_t sampleCount;                  // 0..16 samples read for this instrument
-    Sample* samples[INSTRUMENT_SAMPLES];  // slots below sampleCount are owned; the rest link to dummySample
-    uint8_t sampleMap[SAMPLE_MAP_NOTES];  // slot for each note; 16 or more selects dummySample
+    int32_t sampleCount;                 // 0..16 samples read for this instrument
+    Sample* samples[INSTRUMENT_SAMPLES]; // slots below sampleCount are owned; the rest link to
+                                         // dummySample
+    uint8_t sampleMap[SAMPLE_MAP_NOTES]; // slot for each note; 16 or more selects dummySample
     EnvelopePoint volumeEnvelope[MAX_ENVELOPE_POINTS];
     EnvelopePoint panEnvelope[MAX_ENVELOPE_POINTS]; // values 0..64, 32 = centre
     uint8_t volumePointCount;
@@ -117,8 +118,8 @@ using SampleLoadCallback = int32_t (*)(uint8_t* buffer, int32_t byteCount, int32
                                        int32_t instrumentIndex, int32_t sampleIndex);
 
 struct Song {
-    Pattern* patterns;       // patternCount slots; owned
-    Instrument* instruments; // instrumentCount records; owned
+    Pattern* patterns;         // patternCount slots; owned
+    Instrument* instruments;   // instrumentCount records; owned
     int32_t samplesLeftInTick; // output frames before the next tick
     int32_t samplesPerTick;    // output frames per tick (setBpm)
     int16_t songLength;        // order-table entries that are played

@@ -1,0 +1,438 @@
+#include "music/xm_loader.h"
+
+#include "music/sequencer.h"
+#include "music/sound_output.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+Sample dummySample = {};
+Instrument dummyInstrument = {};
+
+namespace {
+
+const char* loadError = "";
+
+bool refuse(const char* why) {
+    loadError = why;
+    return false;
+}
+
+template <typename T> T* allocateZeroed(std::size_t count) {
+    return static_cast<T*>(std::calloc(count > 0 ? count : 1, sizeof(T)));
+}
+
+// The open source and its size. Short reads leave zeros (every buffer starts zeroed), seeks
+// are clamped into the file, as the memory source itself does.
+struct Source {
+    SongFile* file;
+    int64_t size;
+
+    void read(void* buffer, int32_t length) { songFileRead(buffer, length, file); }
+    uint8_t u8() {
+        uint8_t b[1] = {0};
+        read(b, 1);
+        return b[0];
+    }
+    uint16_t u16() {
+        uint8_t b[2] = {0, 0};
+        read(b, 2);
+        return static_cast<uint16_t>(b[0] | b[1] << 8);
+    }
+    uint32_t u32() {
+        uint8_t b[4] = {0, 0, 0, 0};
+        read(b, 4);
+        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    }
+    int64_t tell() { return songFileTell(file); }
+    void seekTo(int64_t position) {
+        position = std::clamp<int64_t>(position, 0, size);
+        songFileSeek(file, static_cast<int32_t>(position), 0);
+    }
+    void skip(int32_t bytes) { songFileSeek(file, bytes, 1); }
+    int64_t left() { return std::max<int64_t>(0, size - tell()); }
+};
+
+// The length of the source: its cursor after a seek to the end.
+int64_t measure(SongFile* file) {
+    songFileSeek(file, 0, 2);
+    int64_t size = std::max(0, songFileTell(file));
+    songFileSeek(file, 0, 0);
+    return size;
+}
+
+// Values a cell may hold: an unknown note is no note, an instrument above 128 none, and an
+// unknown effect is dropped with its parameter (the sequencer would ignore it anyway).
+void normaliseCell(Cell& c) {
+    if (c.note == 97)
+        c.note = KEY_OFF;
+    else if (c.note > 97 && c.note != KEY_OFF)
+        c.note = 0;
+    if (c.instrument > MAX_INSTRUMENTS) c.instrument = 0;
+    if (c.effect > 35) {
+        c.effect = 0;
+        c.param = 0;
+    }
+}
+
+void readCell(Source& in, Cell& c) {
+    uint8_t b = in.u8();
+    if (b & 0x80) {
+        if (b & 0x01) c.note = in.u8();
+        if (b & 0x02) c.instrument = in.u8();
+        if (b & 0x04) c.volumeColumn = in.u8();
+        if (b & 0x08) c.effect = in.u8();
+        if (b & 0x10) c.param = in.u8();
+    } else {
+        c.note = b;
+        c.instrument = in.u8();
+        c.volumeColumn = in.u8();
+        c.effect = in.u8();
+        c.param = in.u8();
+    }
+    normaliseCell(c);
+}
+
+bool allocateCells(Pattern& p, int32_t rows, int32_t channels) {
+    p.rows = rows;
+    p.data =
+        allocateZeroed<Cell>(static_cast<std::size_t>(rows) * static_cast<std::size_t>(channels));
+    return p.data != nullptr;
+}
+
+// An envelope's point count is at most 12 and its sustain and loop indices name existing
+// points (clamped to the last one); with fewer than 2 points the envelope is off.
+void normaliseEnvelope(uint8_t& count, uint8_t& sustain, uint8_t& loopStart, uint8_t& loopEnd,
+                       uint8_t& type) {
+    if (count > MAX_ENVELOPE_POINTS) count = MAX_ENVELOPE_POINTS;
+    if (count < 2) type = 0;
+    uint8_t last = count > 0 ? static_cast<uint8_t>(count - 1) : 0;
+    sustain = std::min(sustain, last);
+    loopStart = std::min(loopStart, last);
+    loopEnd = std::min(loopEnd, last);
+}
+
+void readEnvelope(Source& in, EnvelopePoint* points) {
+    for (int i = 0; i < MAX_ENVELOPE_POINTS; ++i) {
+        points[i].x = in.u16();
+        points[i].y = in.u16();
+    }
+}
+
+// loopStart + loopLength within the sample, a looping sample with at least one sample in its
+// loop, a sample of length 0 silent; a loop starting past the end is no loop at all.
+void normaliseLoop(Sample& s) {
+    if (s.loopMode != LOOP_NONE && s.loopStart >= s.length) s.loopMode = LOOP_NONE;
+    if (s.loopMode == LOOP_NONE) {
+        s.loopStart = 0;
+        s.loopLength = s.length;
+    } else if (static_cast<uint64_t>(s.loopStart) + s.loopLength > s.length) {
+        s.loopLength = s.length - s.loopStart;
+    }
+}
+
+void readSampleHeader(Source& in, Sample& s) {
+    s.length = in.u32();
+    s.loopStart = in.u32();
+    s.loopLength = in.u32();
+    s.volume = std::min<uint8_t>(in.u8(), 64);
+    s.finetune = static_cast<int8_t>(in.u8());
+    s.loopMode = LOOP_NONE;
+    s.bits = 8;
+    uint8_t type = in.u8();
+    if (type & 0x01) s.loopMode = LOOP_FORWARD;
+    if (type & 0x02) s.loopMode = LOOP_PINGPONG;
+    if (type & 0x10) s.bits = 16;
+    if (s.loopMode == LOOP_NONE) {
+        s.loopStart = 0;
+        s.loopLength = s.length;
+    }
+    if (s.bits == 16) {
+        s.length >>= 1;
+        s.loopStart >>= 1;
+        s.loopLength >>= 1;
+    }
+    if (s.loopLength == 0) {
+        s.loopStart = 0;
+        s.loopLength = s.length;
+        s.loopMode = LOOP_NONE;
+    }
+    s.panning = in.u8();
+    s.relativeNote = static_cast<int8_t>(in.u8());
+    in.skip(23);
+}
+
+// Reads (or asks the callback for) one sample's data and turns it into 16-bit absolute
+// values with the guard samples around it. `budget` is what the file can still fill: the
+// stored bytes of all samples together never exceed the file, so no allocation exceeds what
+// the file can fill, whatever lengths its headers claim.
+bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex, int32_t sampleIndex,
+                    int64_t& budget) {
+    const int64_t width = s.bits / 8;
+    int64_t fits = std::min(in.left(), budget) / width;
+    if (static_cast<int64_t>(s.length) > fits) s.length = static_cast<uint32_t>(fits);
+    normaliseLoop(s);
+    if (s.length == 0) {
+        s.loopMode = LOOP_NONE;
+        s.bits = 16;
+        return true;
+    }
+    const int32_t storedBytes = static_cast<int32_t>(s.length * width);
+    budget -= storedBytes;
+
+    const std::size_t length = s.length;
+    int16_t* block = allocateZeroed<int16_t>(SAMPLE_LEAD + length + SAMPLE_SLACK);
+    if (!block) return refuse("out of memory");
+    int16_t* data = block + SAMPLE_LEAD;
+    // The raw bytes: a 16-bit sample is read in place, an 8-bit one into a buffer of its own.
+    uint8_t* raw = reinterpret_cast<uint8_t*>(data);
+    uint8_t* narrow = nullptr;
+    if (s.bits == 8) {
+        narrow = allocateZeroed<uint8_t>(2 * length + 16);
+        if (!narrow) {
+            std::free(block);
+            return refuse("out of memory");
+        }
+        raw = narrow;
+    }
+    if (song->sampleLoadCallback) {
+        song->sampleLoadCallback(raw, storedBytes, s.bits, instrumentIndex, sampleIndex);
+        in.skip(storedBytes);
+    } else {
+        in.read(raw, storedBytes);
+    }
+    if (s.bits == 8) {
+        for (std::size_t k = 0; k < length; ++k)
+            data[k] = static_cast<int16_t>(static_cast<uint16_t>(narrow[k] << 8));
+        std::free(narrow);
+    } else {
+        for (std::size_t k = 0; k < length; ++k)
+            data[k] = static_cast<int16_t>(static_cast<uint16_t>(raw[2 * k] | raw[2 * k + 1] << 8));
+    }
+    s.bits = 16;
+    // The slack after the sample was part of the raw bytes only for a callback that wrote
+    // past its byte count; it must be zero.
+    std::memset(data + length, 0, SAMPLE_SLACK * sizeof(int16_t));
+    if (!song->sampleLoadCallback) {
+        uint16_t sum = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(data[k]));
+            data[k] = static_cast<int16_t>(sum);
+        }
+    }
+    const uint32_t loopEnd = s.loopStart + s.loopLength;
+    if (s.loopMode == LOOP_PINGPONG) {
+        data[loopEnd] = data[loopEnd - 1];
+        if (s.loopStart == 0) data[-1] = data[0];
+    } else if (s.loopMode == LOOP_FORWARD) {
+        data[loopEnd] = data[s.loopStart];
+        if (s.loopStart == 0) data[-1] = data[loopEnd - 1];
+    }
+    s.data = data;
+    return true;
+}
+
+bool readInstrument(Source& in, Song* song, int32_t index, int64_t& budget) {
+    Instrument& instrument = song->instruments[index];
+    const int64_t start = in.tell();
+    const uint32_t headerSize = in.u32();
+    in.skip(23);
+    const uint16_t sampleCount = in.u16();
+    if (sampleCount > INSTRUMENT_SAMPLES) return refuse("an instrument has more than 16 samples");
+    if (sampleCount == 0) {
+        in.seekTo(start + headerSize);
+        return true;
+    }
+
+    in.u32(); // sample header size: every sample header is 40 bytes
+    in.read(instrument.sampleMap, SAMPLE_MAP_NOTES);
+    readEnvelope(in, instrument.volumeEnvelope);
+    readEnvelope(in, instrument.panEnvelope);
+    instrument.volumePointCount = in.u8();
+    instrument.panPointCount = in.u8();
+    instrument.volumeSustain = in.u8();
+    instrument.volumeLoopStart = in.u8();
+    instrument.volumeLoopEnd = in.u8();
+    instrument.panSustain = in.u8();
+    instrument.panLoopStart = in.u8();
+    instrument.panLoopEnd = in.u8();
+    instrument.volumeType = in.u8();
+    instrument.panType = in.u8();
+    instrument.vibratoType = in.u8();
+    instrument.vibratoSweep = in.u8();
+    instrument.vibratoDepth = in.u8();
+    instrument.vibratoRate = in.u8();
+    instrument.fadeout = static_cast<uint16_t>(in.u16() * 2);
+    normaliseEnvelope(instrument.volumePointCount, instrument.volumeSustain,
+                      instrument.volumeLoopStart, instrument.volumeLoopEnd, instrument.volumeType);
+    normaliseEnvelope(instrument.panPointCount, instrument.panSustain, instrument.panLoopStart,
+                      instrument.panLoopEnd, instrument.panType);
+    if (instrument.vibratoType > 3) instrument.vibratoType = 0;
+    in.seekTo(start + headerSize);
+
+    for (int32_t j = 0; j < sampleCount; ++j) {
+        auto* sample = allocateZeroed<Sample>(1);
+        if (!sample) return refuse("out of memory");
+        instrument.samples[j] = sample;
+        instrument.sampleCount = j + 1;
+        readSampleHeader(in, *sample);
+    }
+    for (int32_t j = 0; j < sampleCount; ++j) {
+        Sample& sample = *instrument.samples[j];
+        if (sample.length == 0) {
+            normaliseLoop(sample);
+            sample.bits = 16;
+            continue;
+        }
+        if (!readSampleData(in, song, sample, index, j, budget)) return false;
+    }
+    return true;
+}
+
+void releaseSong(Song* song) {
+    if (song->instruments) {
+        for (int32_t i = 0; i < song->instrumentCount; ++i) {
+            Instrument& instrument = song->instruments[i];
+            for (int32_t j = 0; j < instrument.sampleCount && j < INSTRUMENT_SAMPLES; ++j) {
+                Sample* sample = instrument.samples[j];
+                if (!sample || sample == &dummySample) continue;
+                if (sample->data) std::free(sample->data - SAMPLE_LEAD);
+                std::free(sample);
+            }
+        }
+        std::free(song->instruments);
+    }
+    if (song->patterns) {
+        for (int32_t p = 0; p < song->patternCount; ++p)
+            std::free(song->patterns[p].data);
+        std::free(song->patterns);
+    }
+    std::free(song);
+}
+
+} // namespace
+
+bool readModule(Song* song, SongFile* file) {
+    loadError = "";
+    Source in{file, measure(file)};
+
+    static const char signature[17] = {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ',
+                                       'M', 'o', 'd', 'u', 'l', 'e', ':', ' '};
+    char head[17] = {};
+    in.seekTo(0);
+    in.read(head, 17);
+    if (std::memcmp(head, signature, 17) != 0) return refuse("wrong signature");
+
+    song->tickFunction = songTick;
+    song->defaultGlobalVolume = 64;
+
+    in.seekTo(60);
+    const uint32_t headerSize = in.u32();
+    uint16_t songLength = in.u16();
+    uint16_t restartPosition = in.u16();
+    const uint16_t channelCount = in.u16();
+    const uint16_t storedPatterns = in.u16();
+    uint16_t instrumentCount = in.u16();
+    song->flags = static_cast<int16_t>(in.u16());
+    const uint16_t defaultSpeed = in.u16();
+    const uint16_t defaultBpm = in.u16();
+    in.read(song->orderTable, MAX_ORDERS);
+
+    if (60 + static_cast<int64_t>(headerSize) > in.size)
+        return refuse("the header size points past the end of the file");
+    if (channelCount > MAX_SONG_CHANNELS) return refuse("more than 32 channels");
+    if (songLength == 0) return refuse("the order table is empty");
+    if (storedPatterns > 256) return refuse("more than 256 patterns");
+    // Limits that can be clamped without losing anything a player could reach: the order
+    // table has 256 entries, a restart past the end restarts at the beginning, cells name
+    // instruments 1..128 only, and the tempo stays where the tempo effect can put it.
+    songLength = std::min<uint16_t>(songLength, MAX_ORDERS);
+    if (restartPosition >= songLength) restartPosition = 0;
+    instrumentCount = std::min<uint16_t>(instrumentCount, MAX_INSTRUMENTS);
+    song->songLength = static_cast<int16_t>(songLength);
+    song->restartPosition = static_cast<int16_t>(restartPosition);
+    song->channelCount = static_cast<int16_t>(channelCount);
+    song->instrumentCount = static_cast<int16_t>(instrumentCount);
+    song->defaultSpeed = static_cast<int16_t>(std::min<uint16_t>(defaultSpeed, 255));
+    song->defaultBpm = static_cast<int16_t>(std::clamp<uint16_t>(defaultBpm, 1, 255));
+    in.seekTo(60 + static_cast<int64_t>(headerSize));
+
+    int32_t highest = 0;
+    for (int32_t i = 0; i < songLength; ++i)
+        highest = std::max<int32_t>(highest, song->orderTable[i]);
+    song->usedPatternCount = highest + 1;
+    song->patternCount = std::max<int32_t>(storedPatterns, song->usedPatternCount);
+    song->patterns = allocateZeroed<Pattern>(static_cast<std::size_t>(song->patternCount));
+    if (!song->patterns) return refuse("out of memory");
+
+    for (int32_t p = 0; p < storedPatterns; ++p) {
+        in.u32(); // pattern header length: the packed data is taken to start at offset 9
+        in.u8();  // packing type
+        uint16_t rows = in.u16();
+        const uint16_t packedSize = in.u16();
+        if (rows > MAX_PATTERN_ROWS) return refuse("a pattern has more than 256 rows");
+        // A pattern of 0 rows plays as one empty row.
+        const bool empty = rows == 0;
+        if (empty) rows = 1;
+        Pattern& pattern = song->patterns[p];
+        if (!allocateCells(pattern, rows, channelCount)) return refuse("out of memory");
+        if (packedSize == 0 || empty) continue;
+        const int32_t cells = rows * channelCount;
+        for (int32_t c = 0; c < cells; ++c)
+            readCell(in, pattern.data[c]);
+    }
+    for (int32_t p = storedPatterns; p < song->usedPatternCount; ++p)
+        if (!allocateCells(song->patterns[p], 64, channelCount)) return refuse("out of memory");
+
+    if (instrumentCount < 1) return true;
+    song->instruments = allocateZeroed<Instrument>(instrumentCount);
+    if (!song->instruments) return refuse("out of memory");
+    for (int32_t i = 0; i < instrumentCount; ++i)
+        for (Sample*& slot : song->instruments[i].samples)
+            slot = &dummySample;
+    int64_t budget = in.size;
+    for (int32_t i = 0; i < instrumentCount; ++i)
+        if (!readInstrument(in, song, i, budget)) return false;
+    return true;
+}
+
+Song* loadSong(const char* name, SampleLoadCallback callback) {
+    loadError = "";
+    Song* song = allocateZeroed<Song>(1);
+    if (!song) {
+        refuse("out of memory");
+        return nullptr;
+    }
+    SongFile* file = songFileOpen(name);
+    if (!file) {
+        std::free(song);
+        refuse("cannot open the module");
+        return nullptr;
+    }
+    song->sampleLoadCallback = callback;
+    const bool ok = readModule(song, file);
+    songFileClose(file);
+    if (!ok) {
+        // Never played, so nothing is to be stopped: release it without touching playback.
+        releaseSong(song);
+        return nullptr;
+    }
+    return song;
+}
+
+bool freeSong(Song* song) {
+    if (!song) return false;
+    while (soundOutput.busy.load()) {
+        // The mixing thread is inside a block; it leaves it within one block's time.
+    }
+    stopSong(song);
+    releaseSong(song);
+    return true;
+}
+
+const char* lastLoadError() {
+    return loadError;
+}
