@@ -44,8 +44,7 @@ struct Channel {
     std::int32_t panEnvStep;  // 16.16 change per tick
     std::uint8_t panEnvDone;
 
-    std::int32_t
-        fadeoutVolume; // 65536 at a note start; falls by the instrument's fadeout after key-off
+    std::int32_t fadeoutVolume;    // 65536 at a note start, then falls by fadeout after key-off
     std::int32_t autoVibratoPos;   // 0..255
     std::int32_t autoVibratoSweep; // ticks of auto-vibrato so far, capped at the instrument's sweep
     std::uint8_t keyReleased;      // 1 after key-off

@@ -33,7 +33,7 @@ void resetChannel(Channel& channel, const Sample& sample);
 // Applies the channel's pending changes to its voice: start or stop the sample, volume and
 // stereo gains, 32.32 step. `sample` is the sample selected for the channel on this tick
 // (possibly &dummySample). Called once per channel per tick, after every other step.
-void updateVoice(Channel& channel, Sample* sample, const Song* song);
+void updateVoice(Channel& channel, const Sample* sample, const Song* song);
 
 // ---- row processing -----------------------------------------------------------------------
 
@@ -94,6 +94,9 @@ struct RowPosition {
 };
 extern RowPosition rowInPlay;
 
+// The channels processed per row: channelCount, never more than there are channel records.
+std::int32_t channelsInPlay(const Song* song);
+
 // The pattern at an order position, or null when the order position or its table entry lies
 // outside the song.
 const Pattern* patternAt(const Song* song, std::int32_t order);
@@ -110,3 +113,23 @@ struct Selection {
     Sample* sample;
 };
 Selection selectInstrument(const Song* song, const Channel& channel);
+
+// Periods are kept within -PERIOD_LIMIT..PERIOD_LIMIT, far past any audible pitch (beyond
+// 143,170 every period plays at the 100 Hz floor in both tables, below -9,192 a linear one
+// plays at the frequency limit), so that a slide left running for hours cannot overflow.
+constexpr std::int32_t PERIOD_LIMIT = 1 << 24;
+inline std::int32_t limitPeriod(std::int64_t period) {
+    if (period > PERIOD_LIMIT) return PERIOD_LIMIT;
+    if (period < -PERIOD_LIMIT) return -PERIOD_LIMIT;
+    return static_cast<std::int32_t>(period);
+}
+
+// The volume-column pan slides do not clamp the channel pan (updateVoice clamps the final
+// pan); beyond this distance from the centre the final pan no longer changes, so the slides
+// stop there rather than run the field out of range.
+constexpr std::int32_t PAN_SLIDE_LIMIT = 1 << 20;
+inline std::int32_t limitPanSlide(std::int64_t pan) {
+    if (pan > PAN_SLIDE_LIMIT) return PAN_SLIDE_LIMIT;
+    if (pan < -PAN_SLIDE_LIMIT) return -PAN_SLIDE_LIMIT;
+    return static_cast<std::int32_t>(pan);
+}

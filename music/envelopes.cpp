@@ -1,0 +1,220 @@
+// Envelopes, auto-vibrato and the modulation steps that row processing and the tick effects
+// share: vibrato, tremor and the vibrato and tremolo waveforms.
+#include <cmath>
+#include <cstdint>
+
+#include "music/sequencer.h"
+
+namespace {
+
+// Envelope values are 0..64; a point above that (or a malformed segment that keeps sloping)
+// is held at the top so the 16.16 value and the voice volume stay in range.
+constexpr std::int32_t ENVELOPE_TOP = 64;
+constexpr std::int32_t ENVELOPE_FIXED_TOP = ENVELOPE_TOP << 16;
+
+// One envelope of an instrument and the channel's state for it.
+struct EnvelopeView {
+    const EnvelopePoint* points;
+    std::int32_t count; // at most MAX_ENVELOPE_POINTS
+    std::uint8_t sustain;
+    std::uint8_t loopStart;
+    std::uint8_t loopEnd;
+    std::uint8_t type;
+    std::int32_t& tick;
+    std::int32_t& point;
+    std::int32_t& fixed; // 16.16
+    std::int32_t& value;
+    std::int32_t& step; // 16.16 per tick
+    std::uint8_t& done;
+    std::uint8_t changeFlag;
+};
+
+std::int32_t pointCount(std::uint8_t count) {
+    return count < MAX_ENVELOPE_POINTS ? count : MAX_ENVELOPE_POINTS;
+}
+
+EnvelopeView envelopeOf(Channel& channel, const Instrument& instrument, EnvelopeKind which) {
+    if (which == VOLUME_ENVELOPE) {
+        return {instrument.volumeEnvelope,
+                pointCount(instrument.volumePointCount),
+                instrument.volumeSustain,
+                instrument.volumeLoopStart,
+                instrument.volumeLoopEnd,
+                instrument.volumeType,
+                channel.volEnvTick,
+                channel.volEnvPoint,
+                channel.volEnvFixed,
+                channel.volEnvValue,
+                channel.volEnvStep,
+                channel.volEnvDone,
+                CHANGE_VOLUME};
+    }
+    return {instrument.panEnvelope,
+            pointCount(instrument.panPointCount),
+            instrument.panSustain,
+            instrument.panLoopStart,
+            instrument.panLoopEnd,
+            instrument.panType,
+            channel.panEnvTick,
+            channel.panEnvPoint,
+            channel.panEnvFixed,
+            channel.panEnvValue,
+            channel.panEnvStep,
+            channel.panEnvDone,
+            CHANGE_PAN};
+}
+
+std::int32_t pointValue(const EnvelopePoint& point) {
+    return point.y < ENVELOPE_TOP ? point.y : ENVELOPE_TOP;
+}
+
+std::int32_t limitFixed(std::int64_t fixed) {
+    if (fixed < 0) return 0;
+    if (fixed > ENVELOPE_FIXED_TOP) return ENVELOPE_FIXED_TOP;
+    return static_cast<std::int32_t>(fixed);
+}
+
+// 16.16 change per tick from point `from` to the next one; 0 for points on the same tick.
+std::int32_t segmentStep(const EnvelopePoint& from, const EnvelopePoint& to) {
+    const std::int32_t ticks = std::int32_t(to.x) - from.x;
+    if (ticks == 0) return 0;
+    return (pointValue(to) - pointValue(from)) * 65536 / ticks;
+}
+
+// Upper 16 bits of a 16.16 value, as a signed value.
+std::int32_t wholePart(std::int32_t fixed) {
+    return fixed >> 16;
+}
+
+} // namespace
+
+void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind which) {
+    EnvelopeView e = envelopeOf(channel, instrument, which);
+    const EnvelopePoint* p = e.points;
+    const std::int32_t n = e.count;
+
+    if (e.point >= 0 && e.point < n) {
+        if (p[e.point].x == e.tick) {
+            // The checks run in the order loop, last point, sustain: a loop that ends on the
+            // last point never finishes, and a sustain on the loop end does not hold.
+            if ((e.type & ENVELOPE_LOOP) && e.point == e.loopEnd && e.loopStart < n) {
+                e.point = e.loopStart;
+                e.tick = p[e.point].x;
+            }
+            if (e.point == n - 1) {
+                e.value = pointValue(p[e.point]);
+                e.done = 1;
+                channel.changes |= e.changeFlag;
+                return;
+            }
+            if ((e.type & ENVELOPE_SUSTAIN) && e.point == e.sustain && !channel.keyReleased) {
+                // The tick does not advance: the envelope holds here until key-off.
+                e.value = pointValue(p[e.point]);
+                channel.changes |= e.changeFlag;
+                return;
+            }
+            e.step = segmentStep(p[e.point], p[e.point + 1]);
+            e.fixed = pointValue(p[e.point]) * 65536;
+            e.point += 1;
+        } else {
+            // Points whose x does not increase are waited for while the value keeps sloping.
+            e.fixed = limitFixed(std::int64_t(e.fixed) + e.step);
+        }
+    }
+    e.value = wholePart(e.fixed);
+    // Wraps rather than overflows on an envelope that waits for a point it has passed.
+    e.tick = static_cast<std::int32_t>(static_cast<std::uint32_t>(e.tick) + 1u);
+    channel.changes |= e.changeFlag;
+}
+
+void setEnvelopePosition(Channel& channel, const Instrument& instrument, std::int32_t position) {
+    const EnvelopePoint* p = instrument.volumeEnvelope;
+    const std::int32_t n = pointCount(instrument.volumePointCount);
+    if (n < 1) return;
+
+    std::int32_t j = 0;
+    while (j < n - 1 && position > p[j + 1].x)
+        ++j;
+
+    channel.volEnvPoint = j;
+    if (j == n - 1) {
+        channel.volEnvValue = pointValue(p[n - 1]);
+        channel.volEnvDone = 1;
+        return;
+    }
+    channel.volEnvDone = 0;
+    channel.volEnvTick = position;
+    channel.volEnvStep = segmentStep(p[j], p[j + 1]);
+    channel.volEnvFixed = limitFixed(std::int64_t(position - p[j].x) * channel.volEnvStep +
+                                     std::int64_t(pointValue(p[j])) * 65536);
+    channel.volEnvPoint = j + 1;
+    channel.volEnvValue = wholePart(channel.volEnvFixed);
+}
+
+void autoVibrato(Channel& channel, const Instrument& instrument) {
+    const std::int32_t p = channel.autoVibratoPos;
+    std::int32_t value = 0;
+    switch (instrument.vibratoType) {
+    case 0: // sine; 0.024543688 is 2 pi / 256 as a single-precision constant
+        value = static_cast<std::int32_t>(std::sin(p * double(0.024543688f)) * 64.0);
+        break;
+    case 1: // square
+        value = p < 128 ? 64 : -64;
+        break;
+    case 2: // ramp down
+        value = (128 - ((p + 128) % 256)) >> 1;
+        break;
+    case 3: // ramp up
+        value = (128 - ((384 - p) % 256)) >> 1;
+        break;
+    default: // no defined waveform: no auto-vibrato
+        break;
+    }
+
+    std::int32_t offset = value * instrument.vibratoDepth;
+    // The sweep counter is used before it grows: no auto-vibrato on a note's first tick.
+    if (instrument.vibratoSweep != 0) {
+        offset = offset * channel.autoVibratoSweep / instrument.vibratoSweep;
+    }
+    channel.periodDelta += offset >> 6;
+
+    channel.autoVibratoSweep += 1;
+    if (channel.autoVibratoSweep > instrument.vibratoSweep) {
+        channel.autoVibratoSweep = instrument.vibratoSweep;
+    }
+    channel.autoVibratoPos += instrument.vibratoRate;
+    if (channel.autoVibratoPos > 255) channel.autoVibratoPos -= 256;
+    // Also at depth 0: every channel's frequency is recomputed on every tick.
+    channel.changes |= CHANGE_FREQUENCY;
+}
+
+std::int32_t waveformValue(Waveform waveform, std::int8_t position) {
+    switch (waveform) {
+    case WAVE_RAMP: {
+        const std::uint8_t scaled = static_cast<std::uint8_t>(position * 8);
+        return position >= 0 ? scaled : 255 - scaled;
+    }
+    case WAVE_SQUARE:
+        return 255;
+    case WAVE_SINE:
+    default:
+        // 0.049087375 is slightly below pi / 64; the peak is 255, not 256.
+        return static_cast<std::int32_t>(std::fabs(std::sin(position * 2 * 0.049087375)) * 256);
+    }
+}
+
+void vibrato(Channel& channel) {
+    static const Waveform byControl[4] = {WAVE_SINE, WAVE_RAMP, WAVE_SQUARE, WAVE_SQUARE};
+    const std::int32_t value = waveformValue(byControl[channel.waveforms & 3], channel.vibratoPos);
+    // A multiple of 4, at most 116.
+    const std::int32_t offset = ((value * channel.vibratoDepth) >> 5) & ~3;
+    channel.periodDelta = channel.vibratoPos < 0 ? offset : -offset;
+    channel.changes |= CHANGE_FREQUENCY;
+}
+
+void tremor(Channel& channel) {
+    if (channel.tremorCount >= channel.tremorOn) channel.volumeDelta = -channel.volume;
+    channel.tremorCount += 1;
+    if (channel.tremorCount >= channel.tremorOn + channel.tremorOff) channel.tremorCount = 0;
+    channel.changes |= CHANGE_VOLUME;
+}

@@ -1,0 +1,166 @@
+// Voice update and pitch: the linear and Amiga frequency tables, the 100 Hz frequency floor,
+// the pan law, and updateVoice, the one path from a channel's state to its voice.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "music/sequencer.h"
+#include "music/sound_output.h"
+#include "music/voice.h"
+
+Channel channels[MAX_CHANNELS];
+
+namespace {
+
+// Frequency of a period at the centre of the linear table (C-4, period 4608).
+constexpr double LINEAR_BASE_FREQUENCY = 8363.0;
+constexpr std::int32_t LINEAR_BASE_PERIOD = 4608;
+// 1/768 (one octave of linear periods) as the single-precision constant the table is built on.
+constexpr float LINEAR_OCTAVE_RECIPROCAL = 0.0013020834f;
+// Amiga periods: frequency = AMIGA_CLOCK / period.
+constexpr std::int64_t AMIGA_CLOCK = 14317056;
+// 1/12 as the single-precision constant of the Amiga period table.
+constexpr float TWELFTH = 0.083333336f;
+// Slower notes than this still step the sample at this frequency.
+constexpr std::int64_t MINIMUM_FREQUENCY = 100;
+
+// Amiga period of a 0-based note without finetune: 13.375 x 2^((132 - m) / 12), truncated.
+std::int32_t amigaBasePeriod(std::int32_t m) {
+    return static_cast<std::int32_t>(13.375 * std::pow(2.0, (132 - m) * double(TWELFTH)));
+}
+
+// Stereo gains of a voice from its volume and final pan.
+void setGains(Voice& voice) {
+    const std::int64_t volume = voice.volume;
+    voice.leftVolume = static_cast<std::int32_t>(volume * (255 - voice.pan) / 255);
+    voice.rightVolume = static_cast<std::int32_t>(volume * voice.pan / 255);
+}
+
+} // namespace
+
+std::int32_t amigaPeriod(std::int32_t note, std::int32_t finetune) {
+    // Far past the top of the table every period is 0; the limit keeps note + 1 in range.
+    if (note < 0) note = 0;
+    if (note > 1024) note = 1024;
+    const std::int32_t here = amigaBasePeriod(note);
+    if (finetune >= 0 || note == 0) {
+        // The period difference to the next note is never negative, so the division floors.
+        return here - (here - amigaBasePeriod(note + 1)) * finetune / 128;
+    }
+    return here + (amigaBasePeriod(note - 1) - here) * -finetune / 128;
+}
+
+std::int32_t notePeriod(const Song* song, std::uint8_t realNote, std::int8_t finetune) {
+    if (song->flags & 1) return 7680 - 64 * realNote - finetune / 2;
+    return amigaPeriod(realNote, finetune);
+}
+
+std::int32_t playbackFrequency(const Song* song, std::int32_t period, std::int32_t periodDelta) {
+    double frequency;
+    if (song->flags & 1) {
+        const std::int64_t distance = std::int64_t(LINEAR_BASE_PERIOD) - period + periodDelta;
+        frequency = LINEAR_BASE_FREQUENCY *
+                    std::pow(2.0, double(distance) * double(LINEAR_OCTAVE_RECIPROCAL));
+    } else {
+        const std::int64_t sum = std::int64_t(period) + periodDelta;
+        if (sum == 0) return 0;
+        frequency = double(AMIGA_CLOCK / sum);
+    }
+    // Wrapped notes and runaway slides reach pitches no integer holds; they play at the limit.
+    if (!(frequency > 0.0)) return 0;
+    if (frequency >= 2147483647.0) return 2147483647;
+    return static_cast<std::int32_t>(frequency);
+}
+
+void resetChannel(Channel& channel, const Sample& sample) {
+    channel.volume = sample.volume;
+    channel.pan = sample.panning;
+
+    channel.volEnvValue = 64;
+    channel.volEnvPoint = 0;
+    channel.volEnvTick = 0;
+    channel.volEnvStep = 0;
+    channel.volEnvDone = 0;
+    channel.panEnvValue = 32;
+    channel.panEnvPoint = 0;
+    channel.panEnvTick = 0;
+    channel.panEnvStep = 0;
+    channel.panEnvDone = 0;
+
+    channel.keyReleased = 0;
+    channel.fadeoutVolume = 65536;
+    channel.autoVibratoPos = 0;
+    channel.autoVibratoSweep = 0;
+    channel.tremorCount = 0;
+
+    // A waveform control of 4 or more keeps the position across notes.
+    if ((channel.waveforms & 0x0F) < 4) channel.vibratoPos = 0;
+    if ((channel.waveforms >> 4) < 4) channel.tremoloPos = 0;
+
+    channel.changes |= CHANGE_VOLUME | CHANGE_PAN;
+}
+
+void updateVoice(Channel& channel, const Sample* sample, const Song* song) {
+    Voice& voice = *channel.voice;
+
+    // A period sum of 0 has no frequency: the voice keeps its previous step.
+    if (std::int64_t(channel.period) + channel.periodDelta == 0) {
+        channel.changes &= ~CHANGE_FREQUENCY;
+    }
+    const std::uint8_t changes = channel.changes;
+
+    if (changes & CHANGE_TRIGGER) {
+        voice.sample = sample;
+        const std::uint64_t end = std::uint64_t(sample->loopStart) + sample->loopLength;
+        if (voice.startOffset >= end) voice.startOffset = 0;
+        voice.direction = DIRECTION_FORWARD;
+        voice.position = static_cast<std::int32_t>(voice.startOffset);
+        voice.positionFraction = 0;
+        voice.startOffset = 0;
+        // The mixer ramps the new note in from silence.
+        voice.rampLeft = 0;
+        voice.rampRight = 0;
+        voice.rampCount = 0;
+    }
+
+    if (changes & CHANGE_VOLUME) {
+        // volume x envelope x fade-out x global volume x 255 / 2^35: at full scale
+        // (64, 64, 65536, 64) the voice volume is 127. The product is exact in 64 bits.
+        const std::int64_t product = std::int64_t(channel.volume + channel.volumeDelta) *
+                                     channel.volEnvValue * channel.fadeoutVolume *
+                                     song->globalVolume * 255;
+        voice.volume = static_cast<std::int32_t>(product / (std::int64_t(1) << 35));
+        setGains(voice);
+    }
+
+    if (changes & CHANGE_PAN) {
+        // The panning envelope swings the pan by up to 4 x 32 at the centre and not at all
+        // near the edges; the factor is truncated before it scales the envelope.
+        const std::int64_t pan = channel.pan;
+        const std::int64_t reach = (128 - std::llabs(pan - 128)) / 32;
+        std::int64_t finalPan = pan + reach * (channel.panEnvValue - 32);
+        if (finalPan < 0) finalPan = 0;
+        if (finalPan > 255) finalPan = 255;
+        voice.pan = static_cast<std::int32_t>(finalPan);
+        setGains(voice);
+    }
+
+    if (changes & CHANGE_FREQUENCY) {
+        const std::int64_t rate = soundOutput.sampleRate;
+        if (rate > 0) {
+            std::int64_t frequency = playbackFrequency(song, channel.period, channel.periodDelta);
+            if (frequency < MINIMUM_FREQUENCY) frequency = MINIMUM_FREQUENCY;
+            // 32.32 step per output frame.
+            voice.speedInteger = static_cast<std::uint32_t>(frequency / rate);
+            voice.speedFraction =
+                static_cast<std::uint32_t>((std::uint64_t(frequency % rate) << 32) / rate);
+        }
+    }
+
+    if (changes & CHANGE_STOP) {
+        voice.positionFraction = 0;
+        voice.position = 0;
+        voice.sample = nullptr;
+        voice.startOffset = 0;
+    }
+}
