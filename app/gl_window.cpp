@@ -12,6 +12,30 @@ GlWindow* mainWindow = nullptr;
 namespace {
 
 FrameKeeper previousFrame;
+bool keepFrames = true; // false where the back buffer survives a swap by itself
+
+// Whether the back buffer still holds what was drawn into it after a swap, twice in a row
+// with two different dark colours (a driver that flips between buffers hands back the older
+// image, one that discards them leaves anything).
+bool backBufferSurvivesSwaps(platform::NativeWindow* drawable) {
+    const GLubyte colours[2][3] = {{16, 32, 48}, {48, 32, 16}};
+    bool survives = true;
+    for (const GLubyte* c : colours) {
+        glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        platform::swapBuffers(drawable);
+        GLubyte block[4 * 4 * 4];
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(318, 238, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, block);
+        for (int i = 0; i < 16; ++i)
+            if (block[i * 4] != c[0] || block[i * 4 + 1] != c[1] || block[i * 4 + 2] != c[2])
+                survives = false;
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return survives;
+}
 
 void errorBox(const char* text) {
     platform::showMessage(text, "ERROR", platform::BoxIcon::Warning);
@@ -130,6 +154,7 @@ bool GlWindow::createContext() {
         return false;
     }
     platform::showWindow(windowHandle);
+    keepFrames = !backBufferSurvivesSwaps(deviceContext);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     resize(width, height);
     return true;
@@ -160,6 +185,7 @@ void GlWindow::shutdown() {
 bool GlWindow::makeCurrent() { return platform::makeCurrent(deviceContext, renderContext); }
 
 bool GlWindow::swapBuffers() {
+    if (!keepFrames) return platform::swapBuffers(deviceContext);
     previousFrame.capture(width, height);
     bool swapped = platform::swapBuffers(deviceContext);
     previousFrame.restore();

@@ -1,7 +1,8 @@
 #pragma once
 // The program's one window with its OpenGL context (instance mainWindow). Every OpenGL call
 // of the program goes to this context, on the main thread. The window keeps the previous
-// image across buffer swaps, which the trails of the show rely on.
+// image across buffer swaps, which the trails of the show rely on: where a probe at start-up
+// finds that the driver does not keep the back buffer, each swap copies it around the swap.
 #include "platform/window.h"
 
 class GlWindow {
