@@ -14,15 +14,20 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 
-# One private X server for the drawing tests; the end-to-end tests start their own.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+# One private X server for the drawing tests (it picks a free display itself); the
+# end-to-end tests start their own.
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$displayfile"' EXIT
+display=""
+for _ in $(seq 200); do
+  display=$(cat "$displayfile")
+  [ -n "$display" ] && break
+  sleep 0.05
+done
+[ -n "$display" ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
+display=":$display"
 export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
 
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)

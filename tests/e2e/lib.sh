@@ -17,24 +17,19 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_xvfb [WxHxD]: a server of our own, on the first free display from 150 on.
+# start_xvfb [WxHxD]: a server of our own; it picks a free display itself and reports it.
 start_xvfb() {
-  local screen=${1:-1024x768x24} n
-  for n in $(seq 150 400); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "$screen" -noreset -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.05
-    done
-    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      return 0
-    fi
+  local screen=${1:-1024x768x24} i n=""
+  Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for i in $(seq 200); do
+    n=$(cat "$WORK/display" 2>/dev/null || true)
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
-  fail "no X server could be started"
+  [ -n "$n" ] || fail "no X server could be started"
+  export DISPLAY=":$n"
 }
 
 # find_window TITLE [SECONDS]: prints the id of the first window whose name is TITLE.
