@@ -166,13 +166,13 @@ void readSampleHeader(Source& in, Sample& s) {
 }
 
 // Reads (or asks the callback for) one sample's data and turns it into 16-bit absolute
-// values with the guard samples around it. `budget` is what the file can still fill: the
-// stored bytes of all samples together never exceed the file, so no allocation exceeds what
-// the file can fill, whatever lengths its headers claim.
-bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex, int32_t sampleIndex,
-                    int64_t& budget) {
+// values with the guard samples around it. The length is first cut to the bytes the file
+// still holds: the read position only moves forward over sample data, so no allocation
+// exceeds what the file can fill, whatever lengths the headers claim.
+bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
+                    int32_t sampleIndex) {
     const int64_t width = s.bits / 8;
-    int64_t fits = std::min(in.left(), budget) / width;
+    const int64_t fits = in.left() / width;
     if (static_cast<int64_t>(s.length) > fits) s.length = static_cast<uint32_t>(fits);
     normaliseLoop(s);
     if (s.length == 0) {
@@ -181,7 +181,6 @@ bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex, 
         return true;
     }
     const int32_t storedBytes = static_cast<int32_t>(s.length * width);
-    budget -= storedBytes;
 
     const std::size_t length = s.length;
     int16_t* block = allocateZeroed<int16_t>(SAMPLE_LEAD + length + SAMPLE_SLACK);
@@ -235,7 +234,7 @@ bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex, 
     return true;
 }
 
-bool readInstrument(Source& in, Song* song, int32_t index, int64_t& budget) {
+bool readInstrument(Source& in, Song* song, int32_t index) {
     Instrument& instrument = song->instruments[index];
     const int64_t start = in.tell();
     const uint32_t headerSize = in.u32();
@@ -287,7 +286,7 @@ bool readInstrument(Source& in, Song* song, int32_t index, int64_t& budget) {
             sample.bits = 16;
             continue;
         }
-        if (!readSampleData(in, song, sample, index, j, budget)) return false;
+        if (!readSampleData(in, song, sample, index, j)) return false;
     }
     return true;
 }
@@ -393,9 +392,8 @@ bool readModule(Song* song, SongFile* file) {
     for (int32_t i = 0; i < instrumentCount; ++i)
         for (Sample*& slot : song->instruments[i].samples)
             slot = &dummySample;
-    int64_t budget = in.size;
     for (int32_t i = 0; i < instrumentCount; ++i)
-        if (!readInstrument(in, song, i, budget)) return false;
+        if (!readInstrument(in, song, i)) return false;
     return true;
 }
 

@@ -321,6 +321,94 @@ Song* load(const ModuleSpec& m, SampleLoadCallback callback) {
     return loadSong("xm_builder", callback);
 }
 
+std::string songFaults(const Song* song) {
+    std::ostringstream why;
+    auto fault = [&](const std::string& text) {
+        if (why.tellp() == 0) why << text;
+    };
+    if (!song) return "no song";
+    if (song->channelCount < 0 || song->channelCount > MAX_SONG_CHANNELS) fault("channel count");
+    if (song->songLength < 1 || song->songLength > MAX_ORDERS) fault("song length");
+    if (song->restartPosition < 0 || song->restartPosition >= song->songLength)
+        fault("restart position");
+    if (song->patternCount < song->usedPatternCount) fault("pattern count");
+    if (!song->patterns) fault("no patterns");
+    for (int i = 0; i < song->songLength && song->patterns; ++i)
+        if (song->orderTable[i] >= song->patternCount) fault("order entry past the patterns");
+    if (song->instrumentCount < 0 || song->instrumentCount > MAX_INSTRUMENTS)
+        fault("instrument count");
+    if (song->instrumentCount > 0 && !song->instruments) fault("no instruments");
+    if (song->defaultBpm < 1 || song->defaultBpm > 255) fault("default BPM");
+    if (song->defaultSpeed < 0 || song->defaultSpeed > 255) fault("default speed");
+    if (!why.str().empty()) return why.str();
+
+    for (int p = 0; p < song->patternCount; ++p) {
+        const Pattern& pattern = song->patterns[p];
+        if (pattern.rows < 1 || pattern.rows > MAX_PATTERN_ROWS || !pattern.data) {
+            fault("pattern " + std::to_string(p) + " rows");
+            continue;
+        }
+        size_t cells = static_cast<size_t>(pattern.rows) * static_cast<size_t>(song->channelCount);
+        for (size_t c = 0; c < cells; ++c) {
+            const Cell& cell = pattern.data[c];
+            if (cell.note > 96 && cell.note != KEY_OFF) fault("cell note");
+            if (cell.instrument > MAX_INSTRUMENTS) fault("cell instrument");
+            if (cell.effect > 35) fault("cell effect");
+        }
+    }
+    for (int i = 0; i < song->instrumentCount; ++i) {
+        const Instrument& in = song->instruments[i];
+        std::string name = "instrument " + std::to_string(i) + ": ";
+        if (in.sampleCount < 0 || in.sampleCount > INSTRUMENT_SAMPLES) fault(name + "sample count");
+        for (int e = 0; e < 2; ++e) {
+            uint8_t count = e ? in.panPointCount : in.volumePointCount;
+            uint8_t type = e ? in.panType : in.volumeType;
+            uint8_t indices[3] = {e ? in.panSustain : in.volumeSustain,
+                                  e ? in.panLoopStart : in.volumeLoopStart,
+                                  e ? in.panLoopEnd : in.volumeLoopEnd};
+            if (count > MAX_ENVELOPE_POINTS) fault(name + "envelope point count");
+            if (count < 2 && type != 0) fault(name + "envelope type with fewer than 2 points");
+            for (uint8_t index : indices)
+                if (count > 0 && index >= count) fault(name + "envelope index past the points");
+        }
+        if (in.vibratoType > 3) fault(name + "vibrato type");
+        for (int j = 0; j < INSTRUMENT_SAMPLES; ++j) {
+            const ::Sample* s = in.samples[j];
+            if (!s) {
+                fault(name + "null sample slot");
+                continue;
+            }
+            if (j >= in.sampleCount && s != &dummySample) fault(name + "empty slot not dummy");
+            if (j < in.sampleCount && s == &dummySample) fault(name + "owned slot is dummy");
+            std::string sname = name + "sample " + std::to_string(j) + ": ";
+            if (s == &dummySample) continue;
+            if (s->bits != 16) fault(sname + "bits");
+            if (s->volume > 64) fault(sname + "volume");
+            if ((s->length == 0) != (s->data == nullptr)) fault(sname + "data and length");
+            uint64_t end = static_cast<uint64_t>(s->loopStart) + s->loopLength;
+            if (end > s->length) fault(sname + "loop past the end");
+            if (s->loopMode != LOOP_NONE && s->loopMode != LOOP_FORWARD &&
+                s->loopMode != LOOP_PINGPONG)
+                fault(sname + "loop mode");
+            if (s->loopMode == LOOP_NONE && (s->loopStart != 0 || s->loopLength != s->length))
+                fault(sname + "non-looping sample is not a loop over the whole sample");
+            if (s->loopMode != LOOP_NONE && s->loopLength == 0) fault(sname + "empty loop");
+            if (!s->data) continue;
+            const int16_t* d = s->data;
+            if (s->loopMode == LOOP_FORWARD && d[end] != d[s->loopStart])
+                fault(sname + "forward guard sample");
+            if (s->loopMode == LOOP_PINGPONG && d[end] != d[end - 1])
+                fault(sname + "ping-pong guard sample");
+            if (s->loopMode == LOOP_NONE && d[end] != 0) fault(sname + "end guard sample");
+            // Every slack sample and the lead are readable (AddressSanitizer checks the reach).
+            volatile int16_t touch = d[-SAMPLE_LEAD];
+            touch = d[s->length + SAMPLE_SLACK - 1];
+            (void)touch;
+        }
+    }
+    return why.str();
+}
+
 const Cell& cellAt(const Song* song, int pattern, int row, int channel) {
     const Pattern& p = song->patterns[pattern];
     return p.data[static_cast<size_t>(row) * static_cast<size_t>(song->channelCount) +

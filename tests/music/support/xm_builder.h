@@ -118,6 +118,11 @@ void installBytes(const std::vector<uint8_t>& bytes);
 // build, installBytes and loadSong with an optional sample-load callback; null when refused.
 Song* load(const ModuleSpec& m, SampleLoadCallback callback = nullptr);
 
+// Checks what the loader promises every reader (song.h): counts within the limits, order
+// entries inside the pattern table, cells, envelopes and loops within their buffers, guard
+// samples in place. Returns "" for a sound song, else a description of the first fault.
+std::string songFaults(const Song* song);
+
 // The cells of one row of a loaded song's pattern.
 const Cell& cellAt(const Song* song, int pattern, int row, int channel);
 
