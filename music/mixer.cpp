@@ -20,7 +20,6 @@ namespace {
 
 // 1/255 as a single-precision constant (0.003921568859368563): gain 255 is exactly 1.0.
 constexpr float INV_255 = 1.0f / 255.0f;
-constexpr double INV_256 = 1.0 / 256.0;
 constexpr double FRACTION_UNIT = 1.0 / 2147483648.0; // 2^-31: weight of the fraction's bits 31..1
 // Distances of 2^24 samples or more (2^56 units of 2^-32) are out of reach of one run.
 constexpr uint64_t FAR_DISTANCE = uint64_t(1) << 56;
@@ -35,6 +34,12 @@ inline double sampleAt(const int16_t* data, uint64_t p) {
     const int32_t here = data[index];
     return double(here) + weight * double(data[index + 1] - here);
 }
+
+// value x scale x (1/255) rounded to single precision. The product of the exact operands
+// value x scale (a power of two) and 1/255 fits a double, so one single-precision
+// multiplication rounds it the same way; done in float it also survives optimisers that drop
+// a float rounding between two doubles.
+inline float gainOf(int32_t value, float scale = 1.0f) { return float(value) * scale * INV_255; }
 
 inline uint64_t advance(uint64_t p, uint64_t step, bool backward) {
     p &= STEP_MASK;
@@ -212,13 +217,13 @@ void mixVoice(Voice& voice, float* output, int32_t frames) {
         }
 
         if (!ramp) {
-            const double gainLeft = float(voice.leftVolume * double(INV_255));
-            const double gainRight = float(voice.rightVolume * double(INV_255));
+            const float gainLeft = gainOf(voice.leftVolume);
+            const float gainRight = gainOf(voice.rightVolume);
             p = backward ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight)
                          : mixConstant<false>(cursor, run, p, step, data, gainLeft, gainRight);
         } else {
-            double gainLeft = float(voice.rampLeft * INV_256 * double(INV_255));
-            double gainRight = float(voice.rampRight * INV_256 * double(INV_255));
+            double gainLeft = gainOf(voice.rampLeft, 1.0f / 256.0f);
+            double gainRight = gainOf(voice.rampRight, 1.0f / 256.0f);
             const double deltaLeft = voice.rampDeltaLeft;
             const double deltaRight = voice.rampDeltaRight;
             p = backward ? mixRamp<true>(cursor, run, p, step, data, gainLeft, gainRight,
