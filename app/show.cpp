@@ -7,6 +7,9 @@
 #include "app/message_pump.h"
 #include "app/timeline.h"
 #include "app/timeline_state.h"
+#include "music/sound_output.h"
+#include "music/xm_loader.h"
+#include "platform/audio.h"
 #include "platform/dialogs.h"
 #include "platform/timer.h"
 
@@ -24,7 +27,7 @@ bool askQuestion(const char* text, const char* caption) {
 
 } // namespace
 
-bool startShow(bool fullScreenAnswer, bool /*musicAnswer*/) {
+bool startShow(bool fullScreenAnswer, bool musicAnswer) {
     mainWindow = new GlWindow(TITLE, 0, 0, 640, 480, 32, fullScreenAnswer);
     if (!mainWindow->created()) {
         delete mainWindow;
@@ -58,6 +61,12 @@ bool startShow(bool fullScreenAnswer, bool /*musicAnswer*/) {
     swayPhase = 0.0f;
     backdropAngle = 0.0f;
 
+    if (musicAnswer) {
+        // The song's first ticks are mixed here, so the timeline's zero is the music's start.
+        loadMusic("IDR_DATA4");
+        playSong(loadedSong);
+    }
+
     frameClock.start();
     return true;
 }
@@ -76,7 +85,12 @@ bool runPass(BeforeSwapHook beforeSwap, void* user) {
     return true;
 }
 
-void endShow(bool /*musicAnswer*/) {
+void endShow(bool musicAnswer) {
+    if (musicAnswer) {
+        freeSong(loadedSong);
+        loadedSong = nullptr;
+        closeOutput();
+    }
     for (int i = 2; i >= 0; --i) {
         delete textures[i];
         textures[i] = nullptr;
@@ -90,6 +104,7 @@ void endShow(bool /*musicAnswer*/) {
 
 int inviteMain() {
     platform::useSystemTimer();
+    platform::installAudioDevice();
     bool fullScreenAnswer = askQuestion("Fullscreen?", "FullScreen?");
     bool musicAnswer = askQuestion("Music?", "Music?");
     if (!startShow(fullScreenAnswer, musicAnswer)) return 0;

@@ -1,0 +1,119 @@
+// The audio device on SDL2: 16-bit stereo PCM at the rate asked for, in chunks of one block
+// (20 ms). SDL's callback copies from the player's ring at the play position and advances a
+// 64-bit count of the bytes played, which the mixing thread polls as it would poll a device
+// that plays the ring in an endless loop. Where no device opens, the show runs silently.
+#include "platform/audio.h"
+
+#include "music/audio_device.h"
+
+#include <SDL.h>
+#include <atomic>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+struct SdlAudio {
+    SDL_AudioDeviceID id = 0;
+    const std::uint8_t* ring = nullptr; // the player's ring; read only inside the callback
+    std::uint32_t ringBytes = 0;
+    std::atomic<std::uint64_t> bytesPlayed{0};
+};
+
+SdlAudio sdlAudio;
+
+void fillChunk(void* user, Uint8* stream, int length) {
+    auto* audio = static_cast<SdlAudio*>(user);
+    if (!audio->ring || audio->ringBytes == 0) {
+        std::memset(stream, 0, static_cast<std::size_t>(length));
+        return;
+    }
+    std::uint64_t played = audio->bytesPlayed.load();
+    std::uint32_t at = static_cast<std::uint32_t>(played % audio->ringBytes);
+    int left = length;
+    Uint8* out = stream;
+    while (left > 0) {
+        std::uint32_t run = audio->ringBytes - at;
+        if (run > static_cast<std::uint32_t>(left)) run = static_cast<std::uint32_t>(left);
+        std::memcpy(out, audio->ring + at, run);
+        out += run;
+        left -= static_cast<int>(run);
+        at = 0;
+    }
+    audio->bytesPlayed.store(played + static_cast<std::uint64_t>(length));
+}
+
+void* openDevice(std::int32_t rate) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    SDL_AudioSpec want = {};
+    want.freq = rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    // One chunk is one block of the ring: the frames of 20 ms, rounded to a multiple of 4.
+    want.samples = static_cast<Uint16>(((rate * 20 / 1000) + 3) & ~3);
+    want.callback = fillChunk;
+    want.userdata = &sdlAudio;
+    SDL_AudioSpec have = {};
+    sdlAudio.ring = nullptr;
+    sdlAudio.ringBytes = 0;
+    sdlAudio.bytesPlayed.store(0);
+    sdlAudio.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (sdlAudio.id == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    return &sdlAudio;
+}
+
+void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
+    auto* audio = static_cast<SdlAudio*>(device);
+    SDL_LockAudioDevice(audio->id);
+    audio->ring = reinterpret_cast<const std::uint8_t*>(ring);
+    audio->ringBytes = frames > 0 ? static_cast<std::uint32_t>(frames) * 4u : 0u;
+    audio->bytesPlayed.store(0);
+    SDL_UnlockAudioDevice(audio->id);
+    SDL_PauseAudioDevice(audio->id, 0);
+}
+
+bool position(void* device, std::uint64_t* bytesPlayed) {
+    *bytesPlayed = static_cast<SdlAudio*>(device)->bytesPlayed.load();
+    return true;
+}
+
+void resetDevice(void* device) {
+    auto* audio = static_cast<SdlAudio*>(device);
+    SDL_PauseAudioDevice(audio->id, 1);
+    SDL_LockAudioDevice(audio->id);
+    audio->ring = nullptr;
+    audio->ringBytes = 0;
+    audio->bytesPlayed.store(0);
+    SDL_UnlockAudioDevice(audio->id);
+}
+
+void closeDevice(void* device) {
+    auto* audio = static_cast<SdlAudio*>(device);
+    SDL_CloseAudioDevice(audio->id);
+    audio->id = 0;
+    audio->ring = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void raiseThreadPriority() {
+    // Time-critical where the system allows it; an ordinary thread where it does not.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+} // namespace
+
+void installAudioDevice() {
+    AudioDevice device = {};
+    device.open = openDevice;
+    device.play = playRing;
+    device.position = position;
+    device.reset = resetDevice;
+    device.close = closeDevice;
+    device.raiseThreadPriority = raiseThreadPriority;
+    setAudioDevice(device);
+}
+
+} // namespace platform
