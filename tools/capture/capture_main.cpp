@@ -1,16 +1,22 @@
 // invite-capture: the show on a simulated clock, writing chosen frames as PNG files.
 //
-//   invite-capture --out DIR --at T1,T2,... [--fps N]
-//   invite-capture --out DIR --all [--fps N]
+//   invite-capture --out DIR --at T1,T2,... [--fps N] [--wav FILE]
+//   invite-capture --out DIR --all [--fps N] [--wav FILE]
 //
 // Every frame of the real timeline runs from 0, the millisecond timer advancing 1000/N ms a
 // frame (N defaults to 60). With --at, the first frame whose demoTime is at or after each Ti
 // (seconds) is written as DIR/frame_MMMMMM.png, MMMMMM being Ti in whole milliseconds; with
 // --all every frame is written as DIR/frame_NNNNN.png. Frames are 640 x 480 RGB, read from
 // the back buffer before the swap. It asks no questions, stays windowed and plays no sound.
+// With --wav, the music of the captured span is rendered through the player's own block path
+// into FILE (16-bit stereo, 44,100 Hz), sample 0 being the timeline's zero, so that frames and
+// sound line up in a video.
 #include "app/show.h"
 #include "app/timeline_state.h"
 #include "app/frame_clock.h"
+#include "music/module_source.h"
+#include "music/sound_output.h"
+#include "music/xm_loader.h"
 #include "platform/timer.h"
 #include "tools/capture/png_file.h"
 
@@ -41,13 +47,79 @@ struct Capture {
 double simulatedMs = 0.0;
 std::uint32_t simulatedTimer() { return static_cast<std::uint32_t>(std::floor(simulatedMs)); }
 
+const std::int32_t AUDIO_RATE = 44100;
+
+bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples) {
+    std::string temporary = path + ".part";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    auto put32 = [&](std::uint32_t v) {
+        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16),
+                                    static_cast<unsigned char>(v >> 24)};
+        std::fwrite(b, 1, 4, f);
+    };
+    auto put16 = [&](std::uint16_t v) {
+        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        std::fwrite(b, 1, 2, f);
+    };
+    std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    put32(36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put32(16);
+    put16(1); // PCM
+    put16(2);
+    put32(AUDIO_RATE);
+    put32(AUDIO_RATE * 4);
+    put16(4);
+    put16(16);
+    std::fwrite("data", 1, 4, f);
+    put32(dataBytes);
+    for (std::int16_t v : samples) put16(static_cast<std::uint16_t>(v));
+    bool ok = !std::ferror(f);
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
+}
+
+// The music from the timeline's zero to `endMs`, through the same block path the device plays.
+bool renderMusic(long endMs, std::vector<std::int16_t>* out) {
+    setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
+    if (!setOutputRate(AUDIO_RATE)) return false;
+    Song* song = loadSong("IDR_DATA4", nullptr);
+    if (!song) {
+        std::fprintf(stderr, "invite-capture: the show's module did not load: %s\n",
+                     lastLoadError());
+        return false;
+    }
+    bool ok = startPlayback(song);
+    std::size_t frames = static_cast<std::size_t>(endMs) * AUDIO_RATE / 1000;
+    std::vector<std::int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);
+    out->clear();
+    while (ok && out->size() < frames * 2) {
+        std::int32_t got = renderBlock(block.data());
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(got) * 2,
+                                                 frames * 2 - out->size());
+        out->insert(out->end(), block.begin(), block.begin() + static_cast<long>(take));
+    }
+    freeSong(song);
+    return ok;
+}
+
 int usage(const char* why) {
     std::fprintf(stderr,
                  "invite-capture: %s\n"
-                 "usage: invite-capture --out DIR (--at T1,T2,... | --all) [--fps N]\n"
+                 "usage: invite-capture --out DIR (--at T1,T2,... | --all) [--fps N] [--wav FILE]\n"
                  "  --at   times in seconds, 0 to 144; writes DIR/frame_MMMMMM.png (milliseconds)\n"
                  "  --all  writes every frame as DIR/frame_NNNNN.png\n"
-                 "  --fps  frames per simulated second, 1 to 1000 (default 60)\n",
+                 "  --fps  frames per simulated second, 1 to 1000 (default 60)\n"
+                 "  --wav  also writes the music of the captured span to FILE\n",
                  why);
     return 2;
 }
@@ -110,6 +182,7 @@ int main(int argc, char** argv) {
     Capture capture;
     long fps = 60;
     bool haveTimes = false;
+    std::string wavPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* option) -> const char* {
@@ -126,6 +199,10 @@ int main(int argc, char** argv) {
             if (!v || !parseTimes(v, &capture.targetsMs))
                 return usage("--at needs times in seconds from 0 to 144, separated by commas");
             haveTimes = true;
+        } else if (arg == "--wav") {
+            const char* v = value("--wav");
+            if (!v || !*v) return usage("--wav needs a file name");
+            wavPath = v;
         } else if (arg == "--all") {
             capture.all = true;
         } else if (arg == "--fps") {
@@ -155,7 +232,16 @@ int main(int argc, char** argv) {
         ++capture.frameIndex;
         simulatedMs = capture.frameIndex * msPerFrame;
     }
+    long endMs = static_cast<long>(platform::milliseconds() - frameClock.startTime);
     endShow(false);
+    if (!wavPath.empty()) {
+        std::vector<std::int16_t> samples;
+        if (!renderMusic(endMs, &samples) || !writeWav(wavPath, samples)) {
+            std::fprintf(stderr, "invite-capture: cannot write the music to %s\n",
+                         wavPath.c_str());
+            return 1;
+        }
+    }
     if (capture.failed) {
         std::fprintf(stderr, "invite-capture: cannot write frames into %s\n",
                      capture.outDir.c_str());
