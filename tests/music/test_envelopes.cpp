@@ -1,0 +1,440 @@
+// Envelopes, auto-vibrato, vibrato, tremolo waveforms and tremor, tick by tick.
+#include "tests/music/sequencer_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using harness::channel;
+using harness::TickPlayer;
+using harness::voice;
+
+namespace {
+
+// A one-channel module: row 0 plays C-4 with instrument 1 (with the envelope given), the row
+// `keyOffRow` (if any) releases the key. Speed 6.
+xmb::ModuleSpec envelopeModule(const xmb::EnvelopeSpec& volume, int keyOffRow = -1,
+                               uint16_t fadeout = 0) {
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01"});
+    m.instruments[0].volume = volume;
+    m.instruments[0].fadeout = fadeout;
+    if (keyOffRow >= 0) xmb::setCell(m.patterns[0], 1, keyOffRow, 0, xmb::cell("==="));
+    return m;
+}
+
+// volEnvValue after each of the first values.size() ticks.
+void expectVolumeEnvelope(TickPlayer& p, const std::vector<int32_t>& values, const char* what) {
+    for (size_t t = 0; t < values.size(); ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).volEnvValue, values[t]) << what << ", tick " << t;
+    }
+}
+
+TEST(VolumeEnvelope, FallingSegmentWithoutSustain) {
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 64}, {10, 0}};
+    e.type = ENVELOPE_ON;
+    TickPlayer p(envelopeModule(e));
+    ASSERT_NE(p.song, nullptr);
+    p.tick();
+    EXPECT_EQ(channel(0).volEnvStep, -419430); // -6.4 in 16.16, truncated
+    EXPECT_EQ(channel(0).volEnvValue, 64);
+    EXPECT_EQ(voice(0).volume, 127);
+    const int32_t values[] = {57, 51, 44, 38, 32, 25, 19, 12, 6};
+    for (int t = 1; t <= 9; ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).volEnvValue, values[t - 1]) << "tick " << t;
+        EXPECT_EQ(channel(0).volEnvDone, 0) << "tick " << t;
+        EXPECT_EQ(voice(0).volume, values[t - 1] * 255 / 128) << "tick " << t;
+    }
+    p.tick(); // tick 10: the last point
+    EXPECT_EQ(channel(0).volEnvValue, 0);
+    EXPECT_EQ(channel(0).volEnvDone, 1);
+    EXPECT_EQ(channel(0).volEnvTick, 10); // the tick does not advance on the last point
+    EXPECT_EQ(voice(0).volume, 0);
+}
+
+TEST(VolumeEnvelope, SustainHoldsUntilKeyOff) {
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 0}, {4, 64}, {8, 32}};
+    e.sustain = 1;
+    e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
+    TickPlayer p(envelopeModule(e, 2));
+    ASSERT_NE(p.song, nullptr);
+    // Rows 0 and 1 (12 ticks) with the key down, then row 2 releases it.
+    expectVolumeEnvelope(p, {0, 16, 32, 48, 64, 64, 64, 64, 64, 64, 64, 64}, "key down");
+    EXPECT_EQ(channel(0).volEnvTick, 4);
+    expectVolumeEnvelope(p, {64, 56, 48, 40, 32, 32}, "after key-off");
+    EXPECT_EQ(channel(0).volEnvDone, 1);
+}
+
+TEST(VolumeEnvelope, LoopRepeatsWithoutReachingTheLoopEndValue) {
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 64}, {4, 32}, {8, 64}};
+    e.loopStart = 1;
+    e.loopEnd = 2;
+    e.type = ENVELOPE_ON | ENVELOPE_LOOP;
+    TickPlayer p(envelopeModule(e));
+    ASSERT_NE(p.song, nullptr);
+    expectVolumeEnvelope(
+        p, {64, 56, 48, 40, 32, 40, 48, 56, 32, 40, 48, 56, 32, 40, 48, 56, 32, 40}, "loop");
+    EXPECT_EQ(channel(0).volEnvDone, 0);
+}
+
+TEST(VolumeEnvelope, LoopEndingOnTheLastPointNeverFinishes) {
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 0}, {2, 64}};
+    e.loopStart = 0;
+    e.loopEnd = 1;
+    e.type = ENVELOPE_ON | ENVELOPE_LOOP;
+    TickPlayer p(envelopeModule(e));
+    ASSERT_NE(p.song, nullptr);
+    expectVolumeEnvelope(p, {0, 32, 0, 32, 0, 32}, "loop on the last point");
+    EXPECT_EQ(channel(0).volEnvDone, 0);
+}
+
+TEST(VolumeEnvelope, SustainOnTheLoopEndDoesNotHoldWhileLooping) {
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 0}, {2, 64}, {4, 32}};
+    e.sustain = 2;
+    e.loopStart = 1;
+    e.loopEnd = 2;
+    e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
+    TickPlayer p(envelopeModule(e));
+    ASSERT_NE(p.song, nullptr);
+    expectVolumeEnvelope(p, {0, 32, 64, 48, 64, 48, 64, 48}, "sustain on the loop end");
+}
+
+TEST(VolumeEnvelope, SustainOnTheLoopStartHolds) {
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 64}, {2, 0}, {4, 32}, {6, 64}};
+    e.sustain = 1;
+    e.loopStart = 1;
+    e.loopEnd = 2;
+    e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
+    TickPlayer p(envelopeModule(e, 1));
+    ASSERT_NE(p.song, nullptr);
+    expectVolumeEnvelope(p, {64, 32, 0, 0, 0, 0}, "key down");
+    // Released: the loop runs from the sustain point on.
+    expectVolumeEnvelope(p, {0, 16, 0, 16, 0, 16}, "after key-off");
+}
+
+TEST(VolumeEnvelope, KeyOffStartsTheFadeOut) {
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 64}, {100, 64}};
+    e.type = ENVELOPE_ON;
+    TickPlayer p(envelopeModule(e, 1, 12000)); // the loader doubles it to 24000 per tick
+    ASSERT_NE(p.song, nullptr);
+    p.ticks(6);
+    EXPECT_EQ(channel(0).fadeoutVolume, 65536);
+    const int32_t fade[] = {41536, 17536, 0, 0};
+    for (int t = 0; t < 4; ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).keyReleased, 1);
+        EXPECT_EQ(channel(0).fadeoutVolume, fade[t]) << "tick " << t << " after key-off";
+        EXPECT_EQ(voice(0).volume, int32_t(int64_t(64) * 64 * fade[t] * 64 * 255 >> 35));
+    }
+}
+
+TEST(SetEnvelopePosition, MovesTheVolumeEnvelopeOnly) {
+    struct Case {
+        const char* cell;
+        int32_t fixed, value, point, tick;
+        uint8_t done;
+        int32_t nextValue; // on the tick after
+    } cases[] = {
+        {"C-4 01 .. L05", 2097150, 31, 1, 5, 0, 38},
+        {"C-4 01 .. L20", -1, 64, 1, -1, 1, 64}, // past the last point: finished
+        {"C-4 01 .. L00", 0, 0, 1, 0, 0, 6},
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {c.cell});
+        m.instruments[0].volume.points = {{0, 0}, {10, 64}};
+        m.instruments[0].volume.type = ENVELOPE_ON;
+        m.instruments[0].pan.points = {{0, 0}, {10, 64}};
+        m.instruments[0].pan.type = ENVELOPE_ON;
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        p.tick();
+        const Channel& ch = channel(0);
+        EXPECT_EQ(ch.volEnvStep, 419430) << c.cell;
+        if (c.fixed >= 0) {
+            EXPECT_EQ(ch.volEnvFixed, c.fixed) << c.cell;
+        }
+        EXPECT_EQ(ch.volEnvValue, c.value) << c.cell;
+        EXPECT_EQ(ch.volEnvPoint, c.point) << c.cell;
+        if (c.tick >= 0) {
+            EXPECT_EQ(ch.volEnvTick, c.tick) << c.cell;
+        }
+        EXPECT_EQ(ch.volEnvDone, c.done) << c.cell;
+        EXPECT_EQ(ch.panEnvTick, 1) << c.cell; // the panning envelope keeps its position
+        p.tick();
+        EXPECT_EQ(channel(0).volEnvValue, c.nextValue) << c.cell;
+    }
+}
+
+TEST(SetEnvelopePosition, IgnoredWithoutAVolumeEnvelope) {
+    TickPlayer p(harness::module(1, {"C-4 01 .. L05"}));
+    ASSERT_NE(p.song, nullptr);
+    p.tick();
+    EXPECT_EQ(channel(0).volEnvValue, 64);
+    EXPECT_EQ(channel(0).volEnvTick, 0);
+}
+
+TEST(PanEnvelope, SwingsTheVoicePan) {
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01"});
+    m.instruments[0].pan.points = {{0, 0}, {4, 64}};
+    m.instruments[0].pan.type = ENVELOPE_ON;
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    const int32_t envelope[] = {0, 16, 32, 48, 64, 64};
+    const int32_t pan[] = {0, 64, 128, 192, 255, 255};
+    for (int t = 0; t < 6; ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).panEnvValue, envelope[t]) << "tick " << t;
+        EXPECT_EQ(voice(0).pan, pan[t]) << "tick " << t;
+    }
+    EXPECT_EQ(channel(0).panEnvDone, 1);
+}
+
+// Envelopes outside the data model: stepping stays inside the 12 points and in 0..64.
+TEST(VolumeEnvelope, MalformedEnvelopesStayInBounds) {
+    struct Case {
+        const char* what;
+        std::vector<EnvelopePoint> points;
+        uint8_t count, sustain, loopStart, loopEnd, type;
+        int steps;
+        int32_t finalValue;
+        uint8_t done;
+    } cases[] = {
+        {"count above 12",
+         {{0, 0},
+          {1, 4},
+          {2, 8},
+          {3, 12},
+          {4, 16},
+          {5, 20},
+          {6, 24},
+          {7, 28},
+          {8, 32},
+          {9, 36},
+          {10, 40},
+          {11, 44}},
+         200,
+         0,
+         0,
+         0,
+         ENVELOPE_ON,
+         40,
+         44,
+         1},
+        {"loop start past the count",
+         {{0, 0}, {2, 64}, {4, 0}},
+         3,
+         0,
+         40,
+         1,
+         ENVELOPE_ON | ENVELOPE_LOOP,
+         10,
+         0,
+         1},
+        {"sustain and loop end past the count",
+         {{0, 0}, {2, 64}},
+         2,
+         30,
+         0,
+         30,
+         ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP,
+         10,
+         64,
+         1},
+        {"rising past a point it has passed",
+         {{0, 0}, {10, 64}, {5, 0}},
+         3,
+         0,
+         0,
+         0,
+         ENVELOPE_ON,
+         100000,
+         64,
+         0},
+        {"falling past a point it has passed",
+         {{0, 64}, {10, 0}, {5, 64}},
+         3,
+         0,
+         0,
+         0,
+         ENVELOPE_ON,
+         100000,
+         0,
+         0},
+        {"values above 64", {{0, 100}, {10, 60000}}, 2, 0, 0, 0, ENVELOPE_ON, 11, 64, 1},
+        {"two points on one tick", {{0, 0}, {0, 64}, {10, 0}}, 3, 0, 0, 0, ENVELOPE_ON, 50, 0, 0},
+        {"no points", {}, 0, 0, 0, 0, ENVELOPE_ON, 5, 0, 0},
+        {"one point", {{0, 40}}, 1, 0, 0, 0, ENVELOPE_ON, 5, 40, 1},
+    };
+    for (const Case& c : cases) {
+        Instrument instrument{};
+        for (size_t i = 0; i < c.points.size(); ++i)
+            instrument.volumeEnvelope[i] = c.points[i];
+        // What lies after the twelve points must never be read as a thirteenth.
+        for (EnvelopePoint& point : instrument.panEnvelope)
+            point = {0, 9};
+        instrument.volumePointCount = c.count;
+        instrument.volumeSustain = c.sustain;
+        instrument.volumeLoopStart = c.loopStart;
+        instrument.volumeLoopEnd = c.loopEnd;
+        instrument.volumeType = c.type;
+        Channel ch{};
+        Sample sample{};
+        resetChannel(ch, sample);
+        for (int i = 0; i < c.steps && !ch.volEnvDone; ++i) {
+            stepEnvelope(ch, instrument, VOLUME_ENVELOPE);
+            ASSERT_GE(ch.volEnvValue, 0) << c.what << ", step " << i;
+            ASSERT_LE(ch.volEnvValue, 64) << c.what << ", step " << i;
+            ASSERT_LT(ch.volEnvPoint, 12) << c.what;
+        }
+        EXPECT_EQ(ch.volEnvValue, c.finalValue) << c.what;
+        EXPECT_EQ(ch.volEnvDone, c.done) << c.what;
+        setEnvelopePosition(ch, instrument, 255);
+        EXPECT_LE(ch.volEnvValue, 64) << c.what;
+    }
+}
+
+TEST(AutoVibrato, Waveforms) {
+    struct Case {
+        uint8_t type;
+        int32_t position, value;
+    } cases[] = {
+        {0, 0, 0},     {0, 32, 45},   {0, 64, 63},   {0, 128, 0},   {0, 192, -63},
+        {1, 0, 64},    {1, 127, 64},  {1, 128, -64}, {1, 255, -64}, {2, 0, 0},
+        {2, 127, -64}, {2, 128, 64},  {2, 255, 0},   {3, 0, 0},     {3, 127, 63},
+        {3, 128, 64},  {3, 129, -64}, {3, 255, -1},  {4, 64, 0},    {255, 64, 0},
+    };
+    for (const Case& c : cases) {
+        Instrument instrument{};
+        instrument.vibratoType = c.type;
+        instrument.vibratoDepth = 64; // the offset is then the waveform value itself
+        Channel ch{};
+        ch.autoVibratoPos = c.position;
+        ch.periodDelta = 1000;
+        autoVibrato(ch, instrument);
+        EXPECT_EQ(ch.periodDelta, 1000 + c.value) << "type " << int(c.type) << " at " << c.position;
+        EXPECT_EQ(ch.changes, CHANGE_FREQUENCY);
+    }
+}
+
+TEST(AutoVibrato, SquareWaveTickByTick) {
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01"});
+    m.instruments[0].vibratoType = 1;
+    m.instruments[0].vibratoDepth = 8;
+    m.instruments[0].vibratoRate = 64;
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    const int32_t offsets[] = {8, 8, -8, -8, 8, 8, -8, -8};
+    for (int t = 0; t < 8; ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).periodDelta, offsets[t]) << "tick " << t;
+        EXPECT_EQ(channel(0).period, 4608);
+    }
+}
+
+TEST(AutoVibrato, SweepRisesToFullDepth) {
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01"});
+    m.instruments[0].vibratoType = 1;
+    m.instruments[0].vibratoDepth = 8;
+    m.instruments[0].vibratoSweep = 4;
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    const int32_t offsets[] = {0, 2, 4, 6, 8, 8, 8};
+    for (int t = 0; t < 7; ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).periodDelta, offsets[t]) << "tick " << t;
+    }
+    EXPECT_EQ(channel(0).autoVibratoSweep, 4);
+}
+
+TEST(AutoVibrato, PositionWrapsAt256) {
+    Instrument instrument{};
+    instrument.vibratoRate = 200;
+    Channel ch{};
+    autoVibrato(ch, instrument);
+    EXPECT_EQ(ch.autoVibratoPos, 200);
+    autoVibrato(ch, instrument);
+    EXPECT_EQ(ch.autoVibratoPos, 144);
+}
+
+TEST(Waveform, Tables) {
+    const int32_t sine[] = {0,   25,  49,  74,  97,  120, 142, 162, 181,
+                            197, 212, 225, 236, 244, 251, 254, 255};
+    for (int p = 0; p <= 16; ++p) {
+        EXPECT_EQ(waveformValue(WAVE_SINE, static_cast<int8_t>(p)), sine[p]) << "sine " << p;
+        EXPECT_EQ(waveformValue(WAVE_SINE, static_cast<int8_t>(-p)), sine[p]) << "sine " << -p;
+    }
+    EXPECT_EQ(waveformValue(WAVE_SINE, 31), 25);
+    struct Case {
+        int8_t position;
+        int32_t value;
+    } ramp[] = {{0, 0}, {1, 8}, {31, 248}, {-32, 255}, {-31, 247}, {-1, 7}};
+    for (const Case& c : ramp) {
+        EXPECT_EQ(waveformValue(WAVE_RAMP, c.position), c.value) << "ramp " << int(c.position);
+    }
+    for (int p = -32; p < 32; ++p)
+        EXPECT_EQ(waveformValue(WAVE_SQUARE, int8_t(p)), 255);
+}
+
+TEST(Vibrato, OffsetIsAMultipleOfFourWithTheSignOfTheHalfCycle) {
+    struct Case {
+        uint8_t waveforms;
+        int8_t position;
+        uint8_t depth;
+        int32_t delta;
+    } cases[] = {
+        {0, 16, 15, -116}, {0, -16, 15, 116},    {0, 4, 15, -44},   {0, 8, 15, -84},
+        {0, 0, 15, 0},     {1, -32, 1, 4},       {1, 31, 15, -116}, {2, 5, 8, -60},
+        {3, -5, 8, 60},    {0x34, 16, 15, -116}, // the high nibble (tremolo) is not looked at
+    };
+    for (const Case& c : cases) {
+        Channel ch{};
+        ch.waveforms = c.waveforms;
+        ch.vibratoPos = c.position;
+        ch.vibratoDepth = c.depth;
+        vibrato(ch);
+        EXPECT_EQ(ch.periodDelta, c.delta)
+            << "waveforms " << int(c.waveforms) << " at " << int(c.position);
+        EXPECT_EQ(ch.vibratoPos, c.position); // vibrato does not move the position
+        EXPECT_EQ(ch.changes, CHANGE_FREQUENCY);
+    }
+}
+
+TEST(Tremor, SoundsOnTheFirstTicksOfEachCycleAcrossRows) {
+    // T12: on for 2 ticks, off for 3; row 1 repeats it with T00 at speed 4.
+    TickPlayer p(harness::module(1, {"C-4 01 .. T12", "... .. .. T00", "... .. .. T00"}, 64, 4));
+    ASSERT_NE(p.song, nullptr);
+    for (int t = 0; t < 12; ++t) {
+        p.tick();
+        const bool sounding = t % 5 < 2;
+        EXPECT_EQ(voice(0).volume, sounding ? 127 : 0) << "tick " << t;
+        EXPECT_EQ(channel(0).volumeDelta, sounding ? 0 : -64) << "tick " << t;
+    }
+    EXPECT_EQ(channel(0).tremorOn, 2);
+    EXPECT_EQ(channel(0).tremorOff, 3);
+}
+
+TEST(Tremor, StepTable) {
+    Channel ch{};
+    ch.volume = 50;
+    ch.tremorOn = 1;
+    ch.tremorOff = 1;
+    const int32_t deltas[] = {0, -50, 0, -50};
+    const uint8_t counts[] = {1, 0, 1, 0};
+    for (int t = 0; t < 4; ++t) {
+        ch.volumeDelta = 0;
+        tremor(ch);
+        EXPECT_EQ(ch.volumeDelta, deltas[t]) << "step " << t;
+        EXPECT_EQ(ch.tremorCount, counts[t]) << "step " << t;
+        EXPECT_EQ(ch.changes, CHANGE_VOLUME);
+    }
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+// Voice update and pitch: both frequency tables, the 32.32 step with its 100 Hz floor, the
+// volume product, the pan law, trigger and stop, and resetChannel.
+#include "tests/music/sequencer_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using harness::TickPlayer;
+
+namespace {
+
+constexpr int16_t LINEAR = 1;
+constexpr int16_t AMIGA = 0;
+
+// A channel driving a voice of its own, on a song record with only the fields updateVoice reads.
+struct Fixture {
+    Song song{};
+    Voice voice{};
+    Channel channel{};
+    Sample sample{};
+
+    explicit Fixture(int16_t flags = LINEAR, int32_t rate = 44100) {
+        setOutputRate(rate);
+        song.flags = flags;
+        song.globalVolume = 64;
+        channel.voice = &voice;
+        channel.volume = 64;
+        channel.volEnvValue = 64;
+        channel.panEnvValue = 32;
+        channel.fadeoutVolume = 65536;
+        channel.pan = 128;
+        sample.length = 1000;
+        sample.loopLength = 1000;
+        sample.loopMode = LOOP_NONE;
+    }
+    void update(uint8_t changes) {
+        channel.changes = changes;
+        updateVoice(channel, &sample, &song);
+    }
+};
+
+TEST(AmigaPeriod, TableAndFinetune) {
+    struct Case {
+        int32_t note, finetune, period;
+    } cases[] = {
+        {0, 0, 27392},   {12, 0, 13696}, {48, 0, 1712},   {49, 0, 1615},   {132, 0, 13},
+        {48, 1, 1712},   {48, 64, 1664}, {48, 127, 1616}, {48, -64, 1762}, {48, -128, 1813},
+        {60, 0, 856},    {0, 64, 26623}, // note 0 reaches toward the next note for any sign:
+        {0, -64, 28161}, {0, -1, 27404}, // the difference is scaled and truncated toward zero
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(amigaPeriod(c.note, c.finetune), c.period)
+            << "note " << c.note << " finetune " << c.finetune;
+    }
+    // Notes far above the table (wrapped real notes plus an arpeggio) stay defined.
+    EXPECT_EQ(amigaPeriod(270, 127), 0);
+}
+
+TEST(NotePeriod, LinearTableHalvesFinetuneTowardZero) {
+    Song song{};
+    song.flags = LINEAR;
+    struct Case {
+        uint8_t realNote;
+        int8_t finetune;
+        int32_t period;
+    } cases[] = {
+        {48, 0, 4608}, {48, -1, 4608}, {48, -3, 4609}, {48, 127, 4545},           {48, -128, 4672},
+        {60, 0, 3840}, {36, 0, 5376},  {0, 0, 7680},   {255, 0, 7680 - 64 * 255},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(notePeriod(&song, c.realNote, c.finetune), c.period)
+            << "note " << int(c.realNote) << " finetune " << int(c.finetune);
+    }
+    song.flags = AMIGA;
+    EXPECT_EQ(notePeriod(&song, 48, 0), 1712);
+    EXPECT_EQ(notePeriod(&song, 48, -64), 1762);
+}
+
+TEST(UpdateVoice, FrequencyAndStep) {
+    struct Case {
+        int16_t flags;
+        int32_t period, periodDelta;
+        int32_t frequency; // before the floor
+        uint32_t speedInteger, speedFraction;
+    } cases[] = {
+        {LINEAR, 4608, 0, 8363, 0, 814485521},
+        {LINEAR, 3840, 0, 16726, 0, 1628971042},
+        {LINEAR, 5376, 0, 4181, 0, 407194064},
+        {LINEAR, 4608, 768, 16726, 0, 1628971042}, // a positive offset raises a linear pitch
+        {AMIGA, 1712, 0, 8362, 0, 814388129},
+        {AMIGA, 856, 0, 16725, 0, 1628873651},
+        {AMIGA, 1600, 112, 8362, 0, 814388129}, // and lowers an Amiga one
+        {AMIGA, 286341, 0, 50, 0, 9739154},     // 50 Hz steps like 100 Hz
+        {AMIGA, -40, 0, 0, 0, 9739154},         // a negative period sum: the floor
+        {LINEAR, 100000, 0, 0, 0, 9739154},     // far below the floor
+        // Past the top of any table (a wrapped note with an arpeggio): held at INT32_MAX.
+        {LINEAR, 7680 - 64 * 255, 15 * 64, 2147483647, 48695, 3325629212u},
+    };
+    for (const Case& c : cases) {
+        Fixture f(c.flags);
+        f.channel.period = c.period;
+        f.channel.periodDelta = c.periodDelta;
+        EXPECT_EQ(playbackFrequency(&f.song, c.period, c.periodDelta), c.frequency)
+            << "period " << c.period << " delta " << c.periodDelta;
+        f.update(CHANGE_FREQUENCY);
+        EXPECT_EQ(f.voice.speedInteger, c.speedInteger) << "period " << c.period;
+        EXPECT_EQ(f.voice.speedFraction, c.speedFraction) << "period " << c.period;
+    }
+}
+
+TEST(UpdateVoice, FrequencyEqualToTheRateStepsOneSamplePerFrame) {
+    Fixture f(AMIGA, 16725);
+    f.channel.period = 856;
+    f.update(CHANGE_FREQUENCY);
+    EXPECT_EQ(f.voice.speedInteger, 1u);
+    EXPECT_EQ(f.voice.speedFraction, 0u);
+}
+
+TEST(UpdateVoice, PeriodSumOfZeroKeepsThePreviousStep) {
+    Fixture f(AMIGA);
+    f.voice.speedInteger = 3;
+    f.voice.speedFraction = 77;
+    f.channel.period = 40;
+    f.channel.periodDelta = -40;
+    f.update(CHANGE_FREQUENCY | CHANGE_VOLUME);
+    EXPECT_EQ(f.voice.speedInteger, 3u);
+    EXPECT_EQ(f.voice.speedFraction, 77u);
+    EXPECT_EQ(f.channel.changes, CHANGE_VOLUME);
+}
+
+TEST(UpdateVoice, VolumeIsTheProductOfItsFactors) {
+    struct Case {
+        int32_t volume, volumeDelta, envelope, fadeout, global;
+        int32_t voiceVolume;
+    } cases[] = {
+        {64, 0, 64, 65536, 64, 127}, {32, 0, 64, 65536, 64, 63},  {64, 0, 32, 65536, 64, 63},
+        {64, 0, 64, 32768, 64, 63},  {64, 0, 64, 65536, 32, 63},  {60, 4, 64, 65536, 64, 127},
+        {64, -64, 64, 65536, 64, 0}, {80, 0, 64, 65536, 64, 159}, {255, 0, 64, 65536, 64, 508},
+        {64, 0, 0, 65536, 64, 0},    {64, 0, 64, 0, 64, 0},       {1, 0, 1, 65536, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.channel.volume = c.volume;
+        f.channel.volumeDelta = c.volumeDelta;
+        f.channel.volEnvValue = c.envelope;
+        f.channel.fadeoutVolume = c.fadeout;
+        f.song.globalVolume = c.global;
+        f.update(CHANGE_VOLUME);
+        EXPECT_EQ(f.voice.volume, c.voiceVolume)
+            << c.volume << "+" << c.volumeDelta << " env " << c.envelope << " fade " << c.fadeout
+            << " global " << c.global;
+    }
+}
+
+TEST(UpdateVoice, GainsFollowTheVoicePan) {
+    struct Case {
+        int32_t voicePan, left, right;
+    } cases[] = {{255, 0, 127}, {128, 63, 63}, {0, 127, 0}, {64, 95, 31}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.voice.pan = c.voicePan;
+        f.update(CHANGE_VOLUME); // gains from the voice's current pan
+        EXPECT_EQ(f.voice.volume, 127);
+        EXPECT_EQ(f.voice.leftVolume, c.left) << "pan " << c.voicePan;
+        EXPECT_EQ(f.voice.rightVolume, c.right) << "pan " << c.voicePan;
+    }
+}
+
+TEST(UpdateVoice, PanLawSwingsLessTowardTheEdges) {
+    struct Case {
+        int32_t pan, envelope, voicePan;
+    } cases[] = {
+        {128, 64, 255}, {128, 0, 0},    {128, 32, 128}, {0, 64, 0},     {0, 0, 0},
+        {200, 40, 208}, {200, 20, 188}, {100, 64, 196}, {96, 0, 0},     {160, 40, 184},
+        {64, 64, 128},  {95, 0, 31},    {161, 0, 97},   {32, 0, 0},     {31, 64, 31},
+        {224, 0, 192},  {225, 0, 225},  {255, 0, 255},  {300, 64, 255}, {-20, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.channel.pan = c.pan;
+        f.channel.panEnvValue = c.envelope;
+        f.voice.volume = 127;
+        f.update(CHANGE_PAN);
+        EXPECT_EQ(f.voice.pan, c.voicePan) << "pan " << c.pan << " envelope " << c.envelope;
+        EXPECT_EQ(f.voice.leftVolume, 127 * (255 - c.voicePan) / 255);
+        EXPECT_EQ(f.voice.rightVolume, 127 * c.voicePan / 255);
+    }
+}
+
+TEST(UpdateVoice, TriggerStartsFromTheOffsetOrFromZero) {
+    struct Case {
+        uint32_t startOffset;
+        int32_t position;
+    } cases[] = {{0, 0}, {512, 512}, {999, 999}, {1000, 0}, {70000, 0}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.voice.startOffset = c.startOffset;
+        f.voice.position = 123;
+        f.voice.positionFraction = 5;
+        f.voice.direction = DIRECTION_BACKWARD;
+        f.voice.rampLeft = f.voice.rampRight = 9000;
+        f.voice.rampCount = 17;
+        f.update(CHANGE_TRIGGER);
+        EXPECT_EQ(f.voice.sample, &f.sample);
+        EXPECT_EQ(f.voice.position, c.position) << "offset " << c.startOffset;
+        EXPECT_EQ(f.voice.positionFraction, 0u);
+        EXPECT_EQ(f.voice.direction, DIRECTION_FORWARD);
+        EXPECT_EQ(f.voice.startOffset, 0u);
+        EXPECT_EQ(f.voice.rampLeft, 0);
+        EXPECT_EQ(f.voice.rampRight, 0);
+        EXPECT_EQ(f.voice.rampCount, 0);
+    }
+}
+
+TEST(UpdateVoice, StopSilencesTheVoiceAfterEverythingElse) {
+    Fixture f;
+    f.voice.startOffset = 10;
+    f.update(CHANGE_TRIGGER | CHANGE_STOP);
+    EXPECT_EQ(f.voice.sample, nullptr);
+    EXPECT_EQ(f.voice.position, 0);
+    EXPECT_EQ(f.voice.positionFraction, 0u);
+    EXPECT_EQ(f.voice.startOffset, 0u);
+}
+
+TEST(ResetChannel, RestoresThePerNoteState) {
+    Fixture f;
+    Channel& c = f.channel;
+    f.sample.volume = 40;
+    f.sample.panning = 200;
+    c.volEnvValue = 3;
+    c.volEnvPoint = c.volEnvTick = c.volEnvStep = 7;
+    c.volEnvDone = 1;
+    c.volEnvFixed = 12345;
+    c.panEnvValue = c.panEnvPoint = c.panEnvTick = c.panEnvStep = 7;
+    c.panEnvDone = 1;
+    c.keyReleased = 1;
+    c.fadeoutVolume = 10;
+    c.autoVibratoPos = c.autoVibratoSweep = 9;
+    c.tremorCount = 2;
+    c.changes = CHANGE_TRIGGER;
+    resetChannel(c, f.sample);
+    EXPECT_EQ(c.volume, 40);
+    EXPECT_EQ(c.pan, 200);
+    EXPECT_EQ(c.volEnvValue, 64);
+    EXPECT_EQ(c.volEnvPoint, 0);
+    EXPECT_EQ(c.volEnvTick, 0);
+    EXPECT_EQ(c.volEnvStep, 0);
+    EXPECT_EQ(c.volEnvDone, 0);
+    EXPECT_EQ(c.volEnvFixed, 12345); // the first envelope step sets it
+    EXPECT_EQ(c.panEnvValue, 32);
+    EXPECT_EQ(c.panEnvPoint, 0);
+    EXPECT_EQ(c.panEnvTick, 0);
+    EXPECT_EQ(c.panEnvStep, 0);
+    EXPECT_EQ(c.panEnvDone, 0);
+    EXPECT_EQ(c.keyReleased, 0);
+    EXPECT_EQ(c.fadeoutVolume, 65536);
+    EXPECT_EQ(c.autoVibratoPos, 0);
+    EXPECT_EQ(c.autoVibratoSweep, 0);
+    EXPECT_EQ(c.tremorCount, 0);
+    EXPECT_EQ(c.changes, CHANGE_TRIGGER | CHANGE_VOLUME | CHANGE_PAN);
+}
+
+TEST(ResetChannel, WaveformControlOfFourOrMoreKeepsThePosition) {
+    for (int control = 0; control < 16; ++control) {
+        Fixture f;
+        f.channel.vibratoPos = 12;
+        f.channel.tremoloPos = -7;
+        f.channel.waveforms = static_cast<uint8_t>(control);
+        resetChannel(f.channel, f.sample);
+        EXPECT_EQ(f.channel.vibratoPos, control < 4 ? 0 : 12) << "vibrato control " << control;
+        EXPECT_EQ(f.channel.tremoloPos, 0) << "tremolo control 0";
+
+        f.channel.vibratoPos = 12;
+        f.channel.tremoloPos = -7;
+        f.channel.waveforms = static_cast<uint8_t>(control << 4);
+        resetChannel(f.channel, f.sample);
+        EXPECT_EQ(f.channel.tremoloPos, control < 4 ? 0 : -7) << "tremolo control " << control;
+        EXPECT_EQ(f.channel.vibratoPos, 0) << "vibrato control 0";
+    }
+}
+
+// The whole road through a loaded module: a note on tick 0 reaches the voice.
+TEST(UpdateVoice, NoteOfALoadedModuleReachesItsVoice) {
+    struct Case {
+        uint16_t flags;
+        int8_t relativeNote, finetune;
+        const char* note;
+        int32_t period;
+        uint32_t speedFraction;
+    } cases[] = {
+        {1, 0, 0, "C-4", 4608, 814485521},
+        {1, 12, -3, "C-4", 3841, 0}, // relative note an octave up, finetune -3 one unit lower
+        {0, 0, 0, "C-4", 1712, 814388129},
+        {0, 0, 0, "C-5", 856, 1628873651},
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {""});
+        m.flags = c.flags;
+        m.instruments[0].samples[0].relativeNote = c.relativeNote;
+        m.instruments[0].samples[0].finetune = c.finetune;
+        m.instruments[0].samples[0].panning = 255;
+        xmb::setCell(m.patterns[0], 1, 0, 0, xmb::cell(std::string(c.note) + " 01"));
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        p.tick();
+        const Channel& ch = harness::channel(0);
+        const Voice& v = harness::voice(0);
+        EXPECT_EQ(ch.period, c.period) << c.note << " flags " << c.flags;
+        if (c.speedFraction != 0) {
+            EXPECT_EQ(v.speedFraction, c.speedFraction) << c.note;
+        }
+        EXPECT_EQ(v.sample, p.song->instruments[0].samples[0]);
+        EXPECT_EQ(v.volume, 127);
+        EXPECT_EQ(v.pan, 255);
+        EXPECT_EQ(v.leftVolume, 0);
+        EXPECT_EQ(v.rightVolume, 127);
+    }
+}
+
+} // namespace
