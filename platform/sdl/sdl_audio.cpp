@@ -2,6 +2,10 @@
 // (20 ms). SDL's callback copies from the player's ring at the play position and advances a
 // 64-bit count of the bytes played, which the mixing thread polls as it would poll a device
 // that plays the ring in an endless loop. Where no device opens, the show runs silently.
+//
+// SDL plays (silence) from the moment a device is opened, so "open" only makes sure that a
+// device can be opened, and the device that plays is opened when the ring is handed over:
+// the stream then begins with the ring's first block.
 #include "platform/audio.h"
 
 #include "music/audio_device.h"
@@ -15,6 +19,7 @@ namespace {
 
 struct SdlAudio {
     SDL_AudioDeviceID id = 0;
+    SDL_AudioSpec spec = {};
     const std::uint8_t* ring = nullptr; // the player's ring; read only inside the callback
     std::uint32_t ringBytes = 0;
     std::atomic<std::uint64_t> bytesPlayed{0};
@@ -45,7 +50,8 @@ void fillChunk(void* user, Uint8* stream, int length) {
 
 void* openDevice(std::int32_t rate) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-    SDL_AudioSpec want = {};
+    SDL_AudioSpec& want = sdlAudio.spec;
+    want = SDL_AudioSpec{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
@@ -53,26 +59,26 @@ void* openDevice(std::int32_t rate) {
     want.samples = static_cast<Uint16>(((rate * 20 / 1000) + 3) & ~3);
     want.callback = fillChunk;
     want.userdata = &sdlAudio;
-    SDL_AudioSpec have = {};
     sdlAudio.ring = nullptr;
     sdlAudio.ringBytes = 0;
     sdlAudio.bytesPlayed.store(0);
-    sdlAudio.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (sdlAudio.id == 0) {
+    SDL_AudioDeviceID trial = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (trial == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    SDL_CloseAudioDevice(trial);
     return &sdlAudio;
 }
 
 void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     auto* audio = static_cast<SdlAudio*>(device);
-    SDL_LockAudioDevice(audio->id);
+    if (audio->id != 0) SDL_CloseAudioDevice(audio->id);
     audio->ring = reinterpret_cast<const std::uint8_t*>(ring);
     audio->ringBytes = frames > 0 ? static_cast<std::uint32_t>(frames) * 4u : 0u;
     audio->bytesPlayed.store(0);
-    SDL_UnlockAudioDevice(audio->id);
-    SDL_PauseAudioDevice(audio->id, 0);
+    audio->id = SDL_OpenAudioDevice(nullptr, 0, &audio->spec, nullptr, 0);
+    if (audio->id != 0) SDL_PauseAudioDevice(audio->id, 0);
 }
 
 bool position(void* device, std::uint64_t* bytesPlayed) {
@@ -82,19 +88,15 @@ bool position(void* device, std::uint64_t* bytesPlayed) {
 
 void resetDevice(void* device) {
     auto* audio = static_cast<SdlAudio*>(device);
-    SDL_PauseAudioDevice(audio->id, 1);
-    SDL_LockAudioDevice(audio->id);
+    if (audio->id != 0) SDL_CloseAudioDevice(audio->id); // waits for a running callback
+    audio->id = 0;
     audio->ring = nullptr;
     audio->ringBytes = 0;
     audio->bytesPlayed.store(0);
-    SDL_UnlockAudioDevice(audio->id);
 }
 
 void closeDevice(void* device) {
-    auto* audio = static_cast<SdlAudio*>(device);
-    SDL_CloseAudioDevice(audio->id);
-    audio->id = 0;
-    audio->ring = nullptr;
+    resetDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
