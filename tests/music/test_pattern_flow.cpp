@@ -1,0 +1,320 @@
+// Pattern flow: the order table, restart, jumps, breaks, loops, pattern delay, speed and
+// tempo, and what play does with song states outside the data model.
+#include "tests/music/sequencer_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using harness::channel;
+using harness::rowTrace;
+using harness::TickPlayer;
+using harness::voice;
+using Rows = std::vector<std::pair<int, int>>;
+
+namespace {
+
+xmb::PatternSpec emptyPattern(int rows) {
+    xmb::PatternSpec p;
+    p.rows = rows;
+    return p;
+}
+
+xmb::ModuleSpec flowModule(int channels, std::vector<xmb::PatternSpec> patterns,
+                           std::vector<uint8_t> orders, uint16_t restart = 0, uint16_t speed = 1) {
+    xmb::ModuleSpec m;
+    m.channels = channels;
+    m.patterns = std::move(patterns);
+    m.orders = std::move(orders);
+    m.restart = restart;
+    m.speed = speed;
+    m.instruments = {harness::toneInstrument()};
+    return m;
+}
+
+// Ticks until the row in play changes; returns how many ticks the row lasted.
+int ticksOfRow(TickPlayer& p) {
+    p.tick();
+    const RowPosition start = rowInPlay;
+    int ticks = 1;
+    while (p.song->tick != 0 && ticks < 1000) {
+        p.tick();
+        ++ticks;
+    }
+    EXPECT_EQ(rowInPlay.row, start.row);
+    return ticks;
+}
+
+TEST(PatternFlow, OrderTableThenRestartPosition) {
+    TickPlayer p(flowModule(1, {emptyPattern(2), emptyPattern(3)}, {0, 1, 0}, 1));
+    ASSERT_NE(p.song, nullptr);
+    EXPECT_EQ(rowTrace(p, 12), (Rows{{0, 0},
+                                     {0, 1},
+                                     {1, 0},
+                                     {1, 1},
+                                     {1, 2},
+                                     {2, 0},
+                                     {2, 1},
+                                     {1, 0},
+                                     {1, 1},
+                                     {1, 2},
+                                     {2, 0},
+                                     {2, 1}}));
+}
+
+TEST(PatternFlow, JumpsAndBreaks) {
+    struct Case {
+        std::vector<std::pair<int, const char*>> effects; // channel, cell of row 0
+        std::pair<int, int> next;                         // (order, row) of the next row
+    } cases[] = {
+        {{{0, "... .. .. B05"}}, {0, 0}}, // at or past the song length: order 0
+        {{{0, "... .. .. BFF"}}, {0, 0}},
+        {{{0, "... .. .. B02"}}, {2, 0}},
+        {{{0, "... .. .. B00"}}, {0, 0}},
+        {{{0, "... .. .. D32"}}, {1, 32}},
+        {{{0, "... .. .. D63"}}, {1, 63}},
+        {{{0, "... .. .. D70"}}, {1, 0}}, // past row 63: row 0
+        {{{0, "... .. .. D1A"}}, {1, 20}},
+        {{{0, "... .. .. DFF"}}, {1, 0}},
+        {{{0, "... .. .. B02"}, {3, "... .. .. D10"}}, {2, 10}},
+        {{{0, "... .. .. D10"}, {3, "... .. .. B02"}}, {2, 0}},
+        {{{1, "... .. .. D05"}, {2, "... .. .. D07"}}, {1, 7}},
+    };
+    for (const Case& c : cases) {
+        xmb::PatternSpec first = emptyPattern(64);
+        std::string what;
+        for (const auto& [ch, text] : c.effects) {
+            xmb::setCell(first, 4, 0, ch, xmb::cell(text));
+            what += std::to_string(ch) + ":" + text + " ";
+        }
+        TickPlayer p(flowModule(4, {first, emptyPattern(64)}, {0, 1, 1, 1, 1}));
+        ASSERT_NE(p.song, nullptr);
+        const Rows rows = rowTrace(p, 2);
+        EXPECT_EQ(rows[1], c.next) << what;
+    }
+}
+
+TEST(PatternFlow, BreakAtTheLastOrderPositionGoesToOrderZero) {
+    xmb::PatternSpec last = emptyPattern(8);
+    xmb::setCell(last, 1, 0, 0, xmb::cell("... .. .. D05"));
+    TickPlayer p(flowModule(1, {emptyPattern(8), last}, {0, 1}, 1));
+    ASSERT_NE(p.song, nullptr);
+    const Rows rows = rowTrace(p, 12);
+    EXPECT_EQ(rows[8], (std::pair<int, int>{1, 0}));
+    EXPECT_EQ(rows[9], (std::pair<int, int>{0, 5})); // not the restart position
+    EXPECT_EQ(rows[11], (std::pair<int, int>{0, 7}));
+}
+
+TEST(PatternFlow, BreakToARowTheNextPatternLacksPlaysRowZero) {
+    xmb::PatternSpec first = emptyPattern(64);
+    xmb::setCell(first, 1, 0, 0, xmb::cell("... .. .. D32"));
+    xmb::PatternSpec shorter = emptyPattern(16);
+    xmb::setCell(shorter, 1, 0, 0, xmb::cell("C-4 01"));
+    TickPlayer p(flowModule(1, {first, shorter}, {0, 1}));
+    ASSERT_NE(p.song, nullptr);
+    EXPECT_EQ(rowTrace(p, 4), (Rows{{0, 0}, {1, 0}, {1, 1}, {1, 2}}));
+    EXPECT_EQ(p.song->row, 2);
+    EXPECT_EQ(channel(0).note, 48); // row 0's note played
+}
+
+TEST(PatternFlow, PatternLoopPlaysItsRowsThreeTimes) {
+    TickPlayer p(
+        harness::module(1, {"", "", "", "", "... .. .. E60", "", "", "... .. .. E62"}, 64, 1));
+    ASSERT_NE(p.song, nullptr);
+    EXPECT_EQ(rowTrace(p, 17), (Rows{{0, 0},
+                                     {0, 1},
+                                     {0, 2},
+                                     {0, 3},
+                                     {0, 4},
+                                     {0, 5},
+                                     {0, 6},
+                                     {0, 7},
+                                     {0, 4},
+                                     {0, 5},
+                                     {0, 6},
+                                     {0, 7},
+                                     {0, 4},
+                                     {0, 5},
+                                     {0, 6},
+                                     {0, 7},
+                                     {0, 8}}));
+    EXPECT_EQ(channel(0).loopCount, 0);
+    EXPECT_EQ(channel(0).loopRow, 4);
+}
+
+TEST(PatternFlow, PatternLoopWithoutStartGoesBackToRowZero) {
+    TickPlayer p(harness::module(1, {"", "", "... .. .. E61"}, 64, 1));
+    ASSERT_NE(p.song, nullptr);
+    EXPECT_EQ(rowTrace(p, 7), (Rows{{0, 0}, {0, 1}, {0, 2}, {0, 0}, {0, 1}, {0, 2}, {0, 3}}));
+}
+
+TEST(PatternFlow, PatternLoopMovesRowDuringTheRowButTheTicksReadItsCells) {
+    // Row 2 loops back to row 0 in channel 0 and slides channel 1 down on its ticks.
+    TickPlayer p(harness::module(
+        2, {"|C-4 01", "", "... .. .. E61|... .. .. A01", "|... .. .. A0F"}, 64, 3));
+    ASSERT_NE(p.song, nullptr);
+    p.ticks(6);
+    p.tick();                   // tick 0 of row 2
+    EXPECT_EQ(p.song->row, -1); // prepares the step to loopRow 0
+    EXPECT_EQ(p.song->nextRow, 0);
+    p.ticks(2);
+    EXPECT_EQ(channel(1).volume, 62); // row 2's slide, not row 3's or nothing
+    p.tick();
+    EXPECT_EQ(rowInPlay.row, 0);
+}
+
+TEST(PatternFlow, PatternDelayLengthensOneRow) {
+    // EE2 at speed 6: the row lasts 18 ticks, with tick effects on ticks 1 to 17.
+    TickPlayer p(harness::module(2, {"C-4 01 .. EE2|C-4 01 .. A01", "", ""}, 64, 6));
+    ASSERT_NE(p.song, nullptr);
+    EXPECT_EQ(ticksOfRow(p), 18);
+    EXPECT_EQ(channel(1).volume, 64 - 17);
+    EXPECT_EQ(p.song->patternDelay, 0);
+    EXPECT_EQ(ticksOfRow(p), 6);
+    EXPECT_EQ(ticksOfRow(p), 6);
+}
+
+TEST(PatternFlow, SpeedZeroMakesEveryTickARowTick) {
+    TickPlayer p(harness::module(1, {"C-4 01", "... .. .. F00", "... .. .. A01", "", ""}, 64, 6));
+    ASSERT_NE(p.song, nullptr);
+    EXPECT_EQ(ticksOfRow(p), 6);
+    for (int row = 1; row < 5; ++row) {
+        p.tick();
+        EXPECT_EQ(rowInPlay.row, row);
+        EXPECT_EQ(p.song->tick, 0);
+        EXPECT_EQ(p.song->speed, 0);
+    }
+    EXPECT_EQ(channel(0).volume, 64); // the slide of row 2 has no tick to run on
+}
+
+TEST(PatternFlow, SpeedZeroAndPatternDelay) {
+    struct Case {
+        const char* row0;
+        int ticks;
+    } cases[] = {
+        {"... .. .. EE2|... .. .. F00", 12}, // the delay was counted at speed 6
+        {"... .. .. F00|... .. .. EE2", 1},  // 2 x speed 0
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(2, {c.row0, "", ""}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        EXPECT_EQ(ticksOfRow(p), c.ticks) << c.row0;
+        EXPECT_EQ(ticksOfRow(p), 1) << c.row0;
+        EXPECT_EQ(ticksOfRow(p), 1) << c.row0;
+    }
+}
+
+TEST(PatternFlow, SpeedAndTempo) {
+    struct Case {
+        const char* cell;
+        int32_t speed, bpm, samplesPerTick;
+    } cases[] = {
+        {"... .. .. F1F", 31, 125, 882}, {"... .. .. F01", 1, 125, 882},
+        {"... .. .. F20", 6, 32, 3445},  {"... .. .. F7D", 6, 125, 882},
+        {"... .. .. FFF", 6, 255, 432},
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {c.cell}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        p.tick();
+        EXPECT_EQ(p.song->speed, c.speed) << c.cell;
+        EXPECT_EQ(p.song->bpm, c.bpm) << c.cell;
+        EXPECT_EQ(p.song->samplesPerTick, c.samplesPerTick) << c.cell;
+    }
+}
+
+// Song states the loader never produces, made by editing a loaded song: play goes on without
+// reading outside the song's tables.
+TEST(PatternFlow, StatesOutsideTheDataModel) {
+    {
+        SCOPED_TRACE("a pattern of 0 rows plays as one empty row");
+        xmb::PatternSpec notes = emptyPattern(2);
+        xmb::setCell(notes, 1, 0, 0, xmb::cell("C-4 01"));
+        TickPlayer p(flowModule(1, {notes, emptyPattern(4)}, {0, 1, 0}));
+        ASSERT_NE(p.song, nullptr);
+        p.song->patterns[1].rows = 0;
+        EXPECT_EQ(rowTrace(p, 6), (Rows{{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}, {0, 0}}));
+    }
+    {
+        SCOPED_TRACE("an order entry past the patterns plays as one empty row");
+        TickPlayer p(flowModule(1, {emptyPattern(2)}, {0, 0, 0}));
+        ASSERT_NE(p.song, nullptr);
+        p.song->orderTable[1] = 200;
+        EXPECT_EQ(rowTrace(p, 5), (Rows{{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}}));
+    }
+    for (int16_t restart : {int16_t(2), int16_t(7), int16_t(-1)}) {
+        SCOPED_TRACE("a restart position outside the song restarts at order 0: " +
+                     std::to_string(restart));
+        TickPlayer p(flowModule(1, {emptyPattern(1)}, {0, 0}, 1));
+        ASSERT_NE(p.song, nullptr);
+        p.song->restartPosition = restart;
+        EXPECT_EQ(rowTrace(p, 4), (Rows{{0, 0}, {1, 0}, {0, 0}, {1, 0}}));
+    }
+    {
+        SCOPED_TRACE("a song length past the order table");
+        TickPlayer p(flowModule(1, {emptyPattern(1)}, {0}));
+        ASSERT_NE(p.song, nullptr);
+        p.song->songLength = 300;
+        const Rows rows = rowTrace(p, 301);
+        EXPECT_EQ(rows[255], (std::pair<int, int>{255, 0}));
+        EXPECT_EQ(rows[299], (std::pair<int, int>{299, 0}));
+        EXPECT_EQ(rows[300], (std::pair<int, int>{0, 0}));
+    }
+    {
+        SCOPED_TRACE("a song length of 0");
+        xmb::PatternSpec jump = emptyPattern(3);
+        xmb::setCell(jump, 1, 1, 0, xmb::cell("... .. .. B03"));
+        TickPlayer p(flowModule(1, {jump}, {0}));
+        ASSERT_NE(p.song, nullptr);
+        p.song->songLength = 0;
+        EXPECT_EQ(rowTrace(p, 4), (Rows{{0, 0}, {0, 1}, {0, 0}, {0, 1}}));
+    }
+}
+
+TEST(PatternFlow, NotesOutsideTheSampleMapPlayTheSilentSample) {
+    for (uint8_t note : {uint8_t(97), uint8_t(150), uint8_t(254)}) {
+        TickPlayer p(harness::module(1, {"C-4 01", "C-4 01 .. E5F"}, 64, 1));
+        ASSERT_NE(p.song, nullptr);
+        p.cell(0, 1, 0).note = note;
+        p.tick();
+        EXPECT_EQ(voice(0).sample, p.song->instruments[0].samples[0]);
+        p.tick();
+        EXPECT_EQ(channel(0).note, note - 1) << int(note);
+        EXPECT_EQ(voice(0).sample, &dummySample) << int(note);
+        EXPECT_EQ(dummySample.finetune, 0) << "E5y must not write the shared silent sample";
+        EXPECT_EQ(p.song->instruments[0].samples[0]->finetune, 0);
+    }
+}
+
+TEST(PatternFlow, InstrumentPastTheCountPlaysTheSilentSample) {
+    TickPlayer p(harness::module(1, {"C-4 01", "D-4 05 .. L10"}, 64, 1));
+    ASSERT_NE(p.song, nullptr);
+    p.ticks(2);
+    EXPECT_EQ(channel(0).instrument, 4);
+    EXPECT_EQ(voice(0).sample, &dummySample);
+    EXPECT_EQ(channel(0).volume, 0); // the silent sample's default volume
+}
+
+// The real path: playSong's reset and pre-fill run the song's first ticks through mixBlock.
+TEST(PatternFlow, PreFillRunsTheFirstTicks) {
+    setOutputRate(44100);
+    Song* song = xmb::load(harness::module(1, {"C-4 01", "D-4 01"}, 64, 6));
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(startPlayback(song));
+    // Four blocks of 884 frames at 882 frames per tick: ticks 0 to 4 of row 0 have run.
+    EXPECT_EQ(song->tick, 5);
+    EXPECT_EQ(song->row, 0);
+    EXPECT_EQ(song->samplesLeftInTick, 5 * 882 - 4 * 884);
+    EXPECT_EQ(channel(0).period, 4608);
+    mixBlock(); // tick 5
+    EXPECT_EQ(song->tick, 0);
+    EXPECT_EQ(song->nextRow, 1);
+    mixBlock(); // tick 0 of row 1
+    EXPECT_EQ(song->row, 1);
+    EXPECT_EQ(channel(0).period, 4608 - 128);
+    EXPECT_TRUE(freeSong(song));
+}
+
+} // namespace
