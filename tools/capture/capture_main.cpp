@@ -233,7 +233,14 @@ int main(int argc, char** argv) {
         simulatedMs = capture.frameIndex * msPerFrame;
     }
     long endMs = static_cast<long>(platform::milliseconds() - frameClock.startTime);
+    float endedAt = demoTime;
     endShow(false);
+    if (endedAt < SHOW_END) {
+        std::fprintf(stderr,
+                     "invite-capture: a key or a close request stopped the show at %.3f s\n",
+                     static_cast<double>(endedAt));
+        return 1;
+    }
     if (!wavPath.empty()) {
         std::vector<std::int16_t> samples;
         if (!renderMusic(endMs, &samples) || !writeWav(wavPath, samples)) {
