@@ -16,11 +16,11 @@ namespace harness {
 
 constexpr int32_t RATE = 44100;
 
-// A sample of `length` values of a rising ramp, looping forward over all of it.
+// A sample of `length` values of a rising sawtooth, looping forward over all of it.
 inline xmb::SampleSpec toneSample(int length = 64) {
     std::vector<int16_t> values(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i)
-        values[static_cast<size_t>(i)] = static_cast<int16_t>(i * 256);
+        values[static_cast<size_t>(i)] = static_cast<int16_t>((i % 128) * 256);
     return xmb::sample(values, xmb::LOOP_FWD, 0, static_cast<uint32_t>(length));
 }
 
