@@ -1,0 +1,308 @@
+// Real modules written by others: each loads, renders 20 seconds through the show's path and
+// sounds like music (not silent, not clipping throughout); the device path plays exactly what
+// the offline path renders; and the xmrender program behaves as its usage says. Skipped when
+// the modules are not there.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "music/audio_device.h"
+#include "music/song.h"
+#include "music/sound_output.h"
+#include "music/xm_loader.h"
+#include "tools/xmrender/render_module.h"
+
+namespace {
+
+const std::string MODULES = INVITE_SOURCE_DIR "/../shared/modules/";
+const std::string XMRENDER = INVITE_BINARY_DIR "/xmrender";
+
+const char* const FILES[] = {"ballz__finalman-quickie.xm", "njam__dali.xm",
+                             "heroes-sound-tracks__endscroll.xm", "pekka-kana-2__hiscore.xm"};
+
+bool readBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+struct Loudness {
+    double rms = 0;
+    double clippedShare = 0; // values at full scale
+    int loudSeconds = 0;     // one-second windows with an rms above 100
+};
+
+Loudness measure(const std::vector<int16_t>& pcm, int channel, int32_t rate) {
+    Loudness l;
+    double total = 0, window = 0;
+    int64_t clipped = 0, inWindow = 0;
+    const size_t frames = pcm.size() / 2;
+    for (size_t k = 0; k < frames; ++k) {
+        const double v = pcm[2 * k + channel];
+        total += v * v;
+        window += v * v;
+        clipped += (v >= 32767 || v <= -32768) ? 1 : 0;
+        if (++inWindow == rate) {
+            l.loudSeconds += std::sqrt(window / rate) > 100 ? 1 : 0;
+            window = 0;
+            inWindow = 0;
+        }
+    }
+    l.rms = std::sqrt(total / double(frames));
+    l.clippedShare = double(clipped) / double(frames);
+    return l;
+}
+
+class RealModules : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        if (!readBytes(MODULES + GetParam(), bytes)) GTEST_SKIP() << "no " << GetParam();
+    }
+    std::vector<uint8_t> bytes;
+};
+
+TEST_P(RealModules, LoadsAndPlaysTwentySecondsOfMusic) {
+    std::string why;
+    Song* song = xmrender::loadModule(bytes, &why);
+    ASSERT_NE(song, nullptr) << why;
+    std::vector<int16_t> pcm;
+    const int64_t frames = xmrender::render(song, 44100, 20 * 44100, false,
+                                            [&](const int16_t* p, int32_t n) {
+                                                pcm.insert(pcm.end(), p, p + 2 * size_t(n));
+                                            });
+    EXPECT_TRUE(freeSong(song));
+    ASSERT_EQ(frames, 20 * 44100);
+    for (int channel = 0; channel < 2; ++channel) {
+        const Loudness l = measure(pcm, channel, 44100);
+        EXPECT_GT(l.rms, 300.0) << "channel " << channel;
+        EXPECT_LT(l.clippedShare, 0.001) << "channel " << channel;
+        EXPECT_GE(l.loudSeconds, 15) << "channel " << channel;
+    }
+}
+
+TEST_P(RealModules, PlaysThroughAndRestartsWithinTwentyMinutes) {
+    std::string why;
+    Song* song = xmrender::loadModule(bytes, &why);
+    ASSERT_NE(song, nullptr) << why;
+    const int64_t frames =
+        xmrender::render(song, 22050, 20 * 60 * 22050, true, [](const int16_t*, int32_t) {});
+    EXPECT_TRUE(freeSong(song));
+    EXPECT_GT(frames, 30 * 22050);
+    EXPECT_LT(frames, 20 * 60 * 22050);
+}
+
+// ---- the device path against the offline path ------------------------------------------------
+
+std::atomic<uint64_t> devicePlayed{0};
+std::atomic<uint64_t> devicePolls{0};
+const int16_t* deviceRing = nullptr;
+
+void* deviceOpen(int32_t) { return &devicePlayed; }
+void devicePlay(void*, const int16_t* ring, int32_t) {
+    deviceRing = ring;
+    devicePlayed = 0;
+}
+bool devicePosition(void*, uint64_t* bytes) {
+    *bytes = devicePlayed;
+    ++devicePolls;
+    return true;
+}
+void deviceNothing(void*) {}
+
+// Until the mixing thread has finished a refill that began after the position last moved.
+bool waitForPolls() {
+    const uint64_t seen = devicePolls;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (devicePolls < seen + 3) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_P(RealModules, DevicePlaysWhatTheOfflinePathRenders) {
+    AudioDevice d{};
+    d.open = deviceOpen;
+    d.play = devicePlay;
+    d.position = devicePosition;
+    d.reset = deviceNothing;
+    d.close = deviceNothing;
+    setAudioDevice(d);
+    std::string why;
+    Song* song = xmrender::loadModule(bytes, &why);
+    ASSERT_NE(song, nullptr) << why;
+    ASSERT_TRUE(initOutput(44100));
+
+    const int blocks = 40;
+    const size_t blockValues = size_t(soundOutput.blockFrames) * 2;
+    std::vector<int16_t> played;
+    ASSERT_TRUE(playSong(song));
+    for (int b = 0; b < blocks; ++b) {
+        ASSERT_TRUE(waitForPolls());
+        const int16_t* block = deviceRing + (b % 4) * blockValues;
+        played.insert(played.end(), block, block + blockValues);
+        devicePlayed = uint64_t(b + 1) * soundOutput.blockFrames * 4;
+    }
+    ASSERT_TRUE(stopSong(song));
+    closeOutput();
+    setAudioDevice(AudioDevice{});
+
+    EXPECT_TRUE(freeSong(song));
+
+    // A fresh copy: effect E5y may have changed a sample's finetune during the first play.
+    song = xmrender::loadModule(bytes, &why);
+    ASSERT_NE(song, nullptr) << why;
+    std::vector<int16_t> offline;
+    xmrender::render(song, 44100, int64_t(blocks) * 884, false,
+                     [&](const int16_t* p, int32_t n) {
+                         offline.insert(offline.end(), p, p + 2 * size_t(n));
+                     });
+    EXPECT_TRUE(freeSong(song));
+    EXPECT_EQ(played, offline);
+}
+
+std::string moduleTestName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c != '\0' && *c != '.'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, RealModules, ::testing::ValuesIn(FILES), moduleTestName);
+
+// ---- the xmrender program ---------------------------------------------------------------------
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class XmrenderProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::ifstream(XMRENDER)) GTEST_SKIP() << "xmrender is not built";
+        dir = INVITE_BINARY_DIR "/xmrender_test";
+        std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    }
+    Outcome run(const std::string& arguments) {
+        const std::string command = "'" + XMRENDER + "' " + arguments + " >'" + dir +
+                                    "/out.txt' 2>'" + dir + "/err.txt'";
+        const int status = std::system(command.c_str());
+        Outcome r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(dir + "/out.txt");
+        r.err = slurp(dir + "/err.txt");
+        return r;
+    }
+    std::string dir;
+};
+
+uint32_t little32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+           uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+TEST_F(XmrenderProgram, WritesAWavFileAndASummary) {
+    const std::string module = MODULES + "pekka-kana-2__hiscore.xm";
+    if (!std::ifstream(module)) GTEST_SKIP() << "no module";
+    const Outcome r = run("--rate 22050 '" + module + "' '" + dir + "/a.wav' --seconds 2.5");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "\"Hiscore\": 12 channels, 11 patterns, 23 instruments, song length 33, "
+                     "linear frequency table, speed 6, 128 BPM\n");
+    const std::string wav = slurp(dir + "/a.wav");
+    ASSERT_EQ(wav.size(), 44u + 2 * 22050 * 4 + 22050 / 2 * 4);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(little32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(little32(wav, 24), 22050u);
+    EXPECT_EQ(little32(wav, 28), 22050u * 4);
+    EXPECT_EQ(little32(wav, 40), wav.size() - 44);
+    EXPECT_FALSE(std::ifstream(dir + "/a.wav.partial"));
+
+    // The samples are the offline render's.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(readBytes(module, bytes));
+    Song* song = xmrender::loadModule(bytes, nullptr);
+    ASSERT_NE(song, nullptr);
+    std::vector<int16_t> pcm;
+    xmrender::render(song, 22050, 22050 * 5 / 2, false, [&](const int16_t* p, int32_t n) {
+        pcm.insert(pcm.end(), p, p + 2 * size_t(n));
+    });
+    freeSong(song);
+    ASSERT_EQ(pcm.size() * 2, wav.size() - 44);
+    EXPECT_EQ(std::memcmp(pcm.data(), wav.data() + 44, wav.size() - 44), 0);
+}
+
+TEST_F(XmrenderProgram, RendersUntilTheSongRestartsByDefault) {
+    const std::string module = MODULES + "njam__dali.xm";
+    if (!std::ifstream(module)) GTEST_SKIP() << "no module";
+    const Outcome r = run("'" + module + "' '" + dir + "/b.wav' --rate 8000");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(readBytes(module, bytes));
+    Song* song = xmrender::loadModule(bytes, nullptr);
+    ASSERT_NE(song, nullptr);
+    const int64_t frames =
+        xmrender::render(song, 8000, 20 * 60 * 8000, true, [](const int16_t*, int32_t) {});
+    freeSong(song);
+    EXPECT_EQ(slurp(dir + "/b.wav").size(), 44u + size_t(frames) * 4);
+}
+
+TEST_F(XmrenderProgram, ReportsFilesItCannotReadOrPlay) {
+    Outcome r = run("'" + dir + "/missing.xm' '" + dir + "/c.wav'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "xmrender: cannot read " + dir + "/missing.xm: No such file or directory\n");
+
+    std::ofstream(dir + "/text.xm") << "Extended Modulo: definitely not\n";
+    r = run("'" + dir + "/text.xm' '" + dir + "/c.wav'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("xmrender: " + dir + "/text.xm is not a playable XM module: ", 0), 0u)
+        << r.err;
+    EXPECT_GT(r.err.size(), ("xmrender: " + dir + "/text.xm is not a playable XM module: \n").size());
+    EXPECT_FALSE(std::ifstream(dir + "/c.wav"));
+    EXPECT_FALSE(std::ifstream(dir + "/c.wav.partial"));
+}
+
+TEST_F(XmrenderProgram, BadArgumentsShowTheUsage) {
+    const std::string in = "'" + dir + "/x.xm' '" + dir + "/x.wav'";
+    const std::string cases[] = {"",
+                                 "'" + dir + "/x.xm'",
+                                 in + " third",
+                                 in + " --rate 7999",
+                                 in + " --rate 96001",
+                                 in + " --rate 44100.5",
+                                 in + " --rate",
+                                 in + " --seconds 0",
+                                 in + " --seconds -3",
+                                 in + " --seconds ten",
+                                 in + " --loud"};
+    for (const std::string& arguments : cases) {
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.exitCode, 2) << arguments;
+        EXPECT_EQ(r.err.rfind("usage: xmrender", 0), 0u) << arguments;
+    }
+}
+
+} // namespace
