@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -603,6 +604,59 @@ TEST(LoaderLifecycle, ASourceWithoutResourceIsRefusedAsNotAModule) {
     } else {
         EXPECT_STREQ(lastLoadError(), "wrong signature");
     }
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+}
+
+TEST(LoaderRealModules, ModulesFromOtherTrackersLoadWithinTheLimits) {
+    struct Case {
+        const char* file;
+        int channels;
+        bool linear;
+    };
+    const Case cases[] = {
+        {"ballz__finalman-quickie.xm", 8, true},
+        {"njam__dali.xm", 4, false},
+        {"heroes-sound-tracks__endscroll.xm", 14, true},
+        {"pekka-kana-2__hiscore.xm", 12, true},
+    };
+    const std::string dir = INVITE_SOURCE_DIR "/../shared/modules/";
+    int found = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<uint8_t> bytes = readFile(dir + c.file);
+        if (bytes.empty()) continue;
+        ++found;
+        xmb::installBytes(bytes);
+        Loaded song(loadSong(c.file, nullptr));
+        ASSERT_NE(song.song, nullptr) << lastLoadError();
+        EXPECT_EQ(xmb::songFaults(song.song), "");
+        EXPECT_EQ(song->channelCount, c.channels);
+        EXPECT_EQ((song->flags & 1) != 0, c.linear);
+        // Samples hold data, and all of it together fits in the file.
+        uint64_t sampleBytes = 0;
+        int withData = 0;
+        for (int i = 0; i < song->instrumentCount; ++i) {
+            for (int j = 0; j < song->instruments[i].sampleCount; ++j) {
+                const Sample& s = *song->instruments[i].samples[j];
+                sampleBytes += s.length;
+                withData += s.data != nullptr;
+            }
+        }
+        EXPECT_GT(withData, 0);
+        EXPECT_LT(sampleBytes, bytes.size());
+    }
+    if (found == 0) GTEST_SKIP() << "no modules in " << dir;
 }
 
 } // namespace
