@@ -1,0 +1,399 @@
+// The tick effects, on ticks 1 and above of a row, checked tick by tick.
+#include "tests/music/sequencer_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using harness::channel;
+using harness::TickPlayer;
+using harness::voice;
+
+namespace {
+
+// Plays ticks from the start of a module and reads one value after each tick.
+struct TickSequence {
+    const char* what;
+    std::vector<const char*> rows; // one channel
+    uint16_t speed;
+    std::function<int32_t()> read;
+    std::vector<int32_t> expected; // from tick 0 of row 0 on
+    uint16_t flags = 1;
+    int8_t finetune = 0;
+    uint8_t sampleVolume = 64;
+};
+
+void playTicks(const TickSequence& s) {
+    xmb::ModuleSpec m = harness::module(1, {}, 64, s.speed);
+    m.flags = s.flags;
+    m.instruments[0].samples[0].finetune = s.finetune;
+    m.instruments[0].samples[0].volume = s.sampleVolume;
+    for (size_t r = 0; r < s.rows.size(); ++r) {
+        xmb::setCell(m.patterns[0], 1, int(r), 0, xmb::cell(s.rows[r]));
+    }
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    for (size_t t = 0; t < s.expected.size(); ++t) {
+        p.tick();
+        EXPECT_EQ(s.read(), s.expected[t]) << s.what << ", tick " << t;
+    }
+}
+
+int32_t periodDelta() {
+    return channel(0).periodDelta;
+}
+int32_t period() {
+    return channel(0).period;
+}
+int32_t volume() {
+    return channel(0).volume;
+}
+int32_t pan() {
+    return channel(0).pan;
+}
+int32_t voiceVolume() {
+    return voice(0).volume;
+}
+int32_t voicePan() {
+    return voice(0).pan;
+}
+
+TEST(TickEffects, Arpeggio) {
+    const TickSequence sequences[] = {
+        {"037 linear", {"C-4 01 .. 037"}, 6, periodDelta, {0, 192, 448, 0, 192, 448}},
+        {"037 Amiga", {"C-4 01 .. 037"}, 6, periodDelta, {0, -273, -570, 0, -273, -570}, 0},
+        {"037 Amiga with this tick's finetune",
+         {"C-4 01 .. 037"},
+         6,
+         periodDelta,
+         {0, -265, -554, 0, -265, -554},
+         0,
+         64},
+        {"000 does nothing", {"C-4 01 .. 000"}, 6, periodDelta, {0, 0, 0, 0, 0, 0}},
+        {"the period itself never moves",
+         {"C-4 01 .. 0C7"},
+         6,
+         period,
+         {4608, 4608, 4608, 4608, 4608, 4608}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
+TEST(TickEffects, Portamento) {
+    const TickSequence sequences[] = {
+        {"1FF stops at period 56",
+         {"C-4 01", "... .. .. 1FF"},
+         4,
+         period,
+         {1712, 1712, 1712, 1712, 1712, 692, 56, 56},
+         0},
+        {"101 then 100 repeats",
+         {"C-4 01 .. 101", "... .. .. 100"},
+         3,
+         period,
+         {4608, 4604, 4600, 4600, 4596, 4592}},
+        {"2FF has no upper limit", {"C-4 01 .. 2FF"}, 3, period, {1712, 2732, 3752}, 0},
+        {"periodDelta is cleared", {"C-4 01 .. 203"}, 3, periodDelta, {0, 0, 0}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
+TEST(TickEffects, PortamentoDownFallsToTheFrequencyFloor) {
+    xmb::ModuleSpec m =
+        harness::module(1, {"C-4 01 .. F1F", "... .. .. 2FF", "... .. .. 2FF", "... .. .. 2FF",
+                            "... .. .. 2FF", "... .. .. 2FF", "... .. .. 2FF"});
+    m.flags = 0;
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    p.ticks(31 * 6 + 1);
+    EXPECT_EQ(channel(0).period, 1712 + 5 * 30 * 1020);
+    EXPECT_EQ(voice(0).speedInteger, 0u);
+    EXPECT_EQ(voice(0).speedFraction, 9739154u); // 100 Hz
+}
+
+TEST(TickEffects, TonePortamento) {
+    const TickSequence sequences[] = {
+        {"down to the target, then stays",
+         {"C-4 01", "G#4 .. .. 310"},
+         10,
+         period,
+         {4608, 4608, 4608, 4608, 4608, 4608, 4608, 4608, 4608, 4608,
+          4608, 4544, 4480, 4416, 4352, 4288, 4224, 4160, 4096, 4096}},
+        {"up to the target, not past it",
+         {"G#4 01", "C-4 .. .. 3A0"},
+         3,
+         period,
+         {4096, 4096, 4096, 4096, 4608, 4608}},
+        {"300 continues with the remembered speed",
+         {"C-4 01", "G#4 .. .. 310", "... .. .. 300"},
+         3,
+         period,
+         {4608, 4608, 4608, 4608, 4544, 4480, 4480, 4416, 4352}},
+        {"5xy slides the volume as well",
+         {"C-4 01", "G#4 .. .. 502"},
+         3,
+         volume,
+         {64, 64, 64, 64, 62, 60}},
+        {"5xy keeps the last 3xx speed",
+         {"C-4 01", "... .. .. 310", "G#4 .. .. 502"},
+         3,
+         period,
+         {4608, 4608, 4608, 4608, 4608, 4608, 4608, 4544, 4480}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
+TEST(TickEffects, Vibrato) {
+    const TickSequence sequences[] = {
+        {"44F with an instrument", {"C-4 01 .. 44F"}, 6, periodDelta, {0, 0, -44, -84, -108, -116}},
+        {"48F moves twice as fast", {"C-4 01 .. 48F"}, 6, periodDelta, {0, 0, -84, -116, -84, 0}},
+        {"position wraps into the other half", {"C-4 01 .. 4F8"}, 4, periodDelta, {0, 0, -60, -12}},
+        {"6xy slides the volume as well",
+         {"C-4 01 .. 60F", "... .. .. 402"},
+         3,
+         volume,
+         {64, 49, 34, 34, 34, 34}},
+        {"volume column By per tick",
+         {"C-4 01 A4", "... .. B8"},
+         3,
+         periodDelta,
+         {0, 0, 0, 0, 0, -24}},
+        {"the offset does not stay",
+         {"C-4 01 .. 44F", "", ""},
+         3,
+         periodDelta,
+         {0, 0, -44, 0, 0, 0}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
+TEST(TickEffects, VibratoPositionAdvance) {
+    TickPlayer p(harness::module(1, {"C-4 01 .. 4F8"}, 64, 7));
+    ASSERT_NE(p.song, nullptr);
+    const int8_t positions[] = {0, 15, 30, -19, -4, 11, 26};
+    for (int t = 0; t < 7; ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).vibratoPos, positions[t]) << "tick " << t;
+    }
+}
+
+TEST(TickEffects, TremoloIsLimitedToTheVolumeRange) {
+    struct Case {
+        uint8_t waveforms;
+        int8_t position;
+        uint8_t depth;
+        int32_t volume, delta;
+        int8_t nextPosition;
+    } cases[] = {
+        {0x10, 10, 8, 60, 4, 11},   // ramp 80 x 8 >> 6 = 10, limited to +4
+        {0x10, 10, 8, 30, 10, 11},  //
+        {0x10, -22, 4, 3, -3, -21}, // ramp 175 x 4 >> 6 = 10, limited to -3
+        {0x10, -22, 4, 30, -10, -21}, {0x20, 0, 15, 0, 59, 1}, // square
+        {0x30, 16, 15, 0, 59, 17},                             // 3 is sine for the tremolo
+        {0x00, 0, 15, 20, 0, 1},                               // sine at 0
+        {0x10, 31, 4, 70, -6, -32}, // above 64 (Cxx): pulled back to 64; position wraps
+        {0x10, 0, 4, 10, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Channel ch{};
+        ch.waveforms = c.waveforms;
+        ch.tremoloPos = c.position;
+        ch.tremoloDepth = c.depth;
+        ch.tremoloSpeed = 1;
+        ch.volume = c.volume;
+        tremolo(ch);
+        EXPECT_EQ(ch.volumeDelta, c.delta) << int(c.waveforms) << " at " << int(c.position);
+        EXPECT_EQ(ch.tremoloPos, c.nextPosition) << int(c.waveforms) << " at " << int(c.position);
+        EXPECT_EQ(ch.changes, CHANGE_VOLUME);
+        EXPECT_EQ(ch.volume, c.volume);
+    }
+}
+
+TEST(TickEffects, VolumeSlides) {
+    const TickSequence sequences[] = {
+        {"A0F down", {"C-4 01 .. A0F"}, 6, volume, {64, 49, 34, 19, 4, 0}},
+        {"A20 up, at most 64", {"C-4 01 30 A20"}, 4, volume, {32, 34, 36, 38}},
+        {"A21: x wins", {"C-4 01 30 A21"}, 3, volume, {32, 34, 36}},
+        {"A00 repeats", {"C-4 01 30 A02", "... .. .. A00"}, 3, volume, {32, 30, 28, 28, 26, 24}},
+        {"Axy and 6xy share the memory",
+         {"C-4 01 30 A03", "... .. .. 600"},
+         3,
+         volume,
+         {32, 29, 26, 26, 23, 20}},
+        {"6y on every tick, 8y on tick 0 only",
+         {"C-4 01 62", "... .. 82"},
+         4,
+         volume,
+         {62, 60, 58, 56, 54, 54, 54, 54}},
+        {"7y on every tick, 9y on tick 0 only",
+         {"C-4 01 72", "... .. 92"},
+         3,
+         volume,
+         {42, 44, 46, 48, 48, 48},
+         1,
+         0,
+         40},
+        {"8y and 9y clamp", {"C-4 01 8F", "... .. 9F"}, 2, volume, {49, 49, 64, 64}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
+TEST(TickEffects, PanningSlides) {
+    const TickSequence sequences[] = {
+        {"P40 up, at most 255",
+         {"C-4 01 .. 8FA", "... .. .. P40"},
+         3,
+         pan,
+         {250, 250, 250, 250, 254, 255}},
+        {"P04 down, not below 0", {"C-4 01 .. 805", "... .. .. P04"}, 3, pan, {5, 5, 5, 5, 1, 0}},
+        {"P00 repeats",
+         {"C-4 01", "... .. .. P02", "... .. .. P00"},
+         2,
+         pan,
+         {128, 128, 128, 126, 126, 124}},
+        {"volume column Ey: not clamped",
+         {"C-4 01 .. 8FF", "... .. EF"},
+         3,
+         pan,
+         {255, 255, 255, 270, 285, 300}},
+        {"the voice pan is clamped",
+         {"C-4 01 .. 8FF", "... .. EF"},
+         3,
+         voicePan,
+         {255, 255, 255, 255, 255, 255}},
+        {"volume column Dy", {"C-4 01 D5"}, 3, pan, {123, 118, 113}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
+TEST(TickEffects, NoteCut) {
+    const TickSequence sequences[] = {
+        {"EC3 at speed 6", {"C-4 01 .. EC3"}, 6, voiceVolume, {127, 127, 127, 0, 0, 0}},
+        {"EC0 does nothing", {"C-4 01 .. EC0"}, 6, voiceVolume, {127, 127, 127, 127, 127, 127}},
+        {"ECy past the row", {"C-4 01 .. EC9"}, 6, voiceVolume, {127, 127, 127, 127, 127, 127}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
+TEST(TickEffects, NoteDelay) {
+    struct Case {
+        const char* row1;
+        int32_t volume; // on tick 2, or -1 when the note never starts
+    } cases[] = {{"E-4 01 .. ED2", 64}, {"E-4 01 30 ED2", 32}, {"E-4 01 .. ED0", -1}};
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01 .. 8FF", c.row1}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(6);
+        voice(0).position = 40;
+        p.ticks(2); // ticks 0 and 1: the previous note sounds on
+        EXPECT_EQ(voice(0).position, 40) << c.row1;
+        EXPECT_EQ(voice(0).pan, 255) << c.row1;
+        EXPECT_EQ(channel(0).period, 4608) << c.row1;
+        p.tick();
+        if (c.volume < 0) {
+            p.ticks(3);
+            EXPECT_EQ(voice(0).position, 40) << c.row1;
+            EXPECT_EQ(channel(0).period, 4608) << c.row1;
+            continue;
+        }
+        EXPECT_EQ(voice(0).position, 0) << c.row1;
+        EXPECT_EQ(channel(0).period, 4608 - 256) << c.row1;
+        EXPECT_EQ(channel(0).volume, c.volume) << c.row1;
+        EXPECT_EQ(voice(0).pan, 128) << c.row1;
+        voice(0).position = 40;
+        p.ticks(3); // no further trigger
+        EXPECT_EQ(voice(0).position, 40) << c.row1;
+    }
+}
+
+// Ticks on which the voice restarts: the test moves the voice on after every tick.
+std::vector<int> triggerTicks(const char* cell, uint16_t speed, int ticks) {
+    TickPlayer p(harness::module(1, {"C-4 01", cell}, 64, speed));
+    std::vector<int> triggered;
+    if (p.song == nullptr) return triggered;
+    p.ticks(speed);
+    for (int t = 0; t < ticks; ++t) {
+        voice(0).position = 40;
+        p.tick();
+        if (voice(0).position == 0) triggered.push_back(t);
+    }
+    return triggered;
+}
+
+TEST(TickEffects, Retriggers) {
+    struct Case {
+        const char* cell;
+        uint16_t speed;
+        int ticks;
+        std::vector<int> triggered;
+    } cases[] = {
+        {"... .. .. E93", 6, 12, {3}}, // counted from the start of each row, not on tick 0
+        {"... .. .. E91", 4, 4, {1, 2, 3}}, {"... .. .. E90", 6, 6, {}},
+        {"... .. .. R24", 6, 6, {4}},       {"... .. .. R03", 7, 7, {3, 6}},
+        {"... .. .. R80", 6, 6, {}}, // interval 0
+        {"C-4 01 .. R01", 3, 3, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(triggerTicks(c.cell, c.speed, c.ticks), c.triggered) << c.cell;
+    }
+}
+
+TEST(TickEffects, RetriggerVolumeTable) {
+    const int32_t volumes[16] = {40, 39, 38, 36, 32, 24, 26, 20, 40, 41, 42, 44, 48, 56, 60, 64};
+    for (int x = 0; x < 16; ++x) {
+        const std::string cell = "C-4 01 38 R" + std::string(1, "0123456789ABCDEF"[x]) + "1";
+        TickPlayer p(harness::module(1, {cell.c_str()}, 64, 2));
+        ASSERT_NE(p.song, nullptr);
+        p.tick();
+        EXPECT_EQ(channel(0).volume, 40);
+        p.tick();
+        EXPECT_EQ(channel(0).volume, volumes[x]) << cell;
+    }
+    // Clamped to 0..64.
+    TickPlayer low(harness::module(1, {"C-4 01 15 R51"}, 64, 2));
+    ASSERT_NE(low.song, nullptr);
+    low.ticks(2);
+    EXPECT_EQ(channel(0).volume, 0);
+}
+
+TEST(TickEffects, GlobalVolumeSlideIsHeardAtTheNextVolumeUpdate) {
+    TickPlayer p(harness::module(2, {"C-4 01 .. H04|C-4 01 .. A00", ""}, 64, 6));
+    ASSERT_NE(p.song, nullptr);
+    const int32_t global[] = {64, 60, 56, 52, 48, 44};
+    for (int t = 0; t < 6; ++t) {
+        p.tick();
+        EXPECT_EQ(p.song->globalVolume, global[t]) << "tick " << t;
+        EXPECT_EQ(voice(0).volume, 127) << "tick " << t; // no volume update on this channel
+        // Channel 1 updates its volume on every tick (A00 slides by 0).
+        EXPECT_EQ(voice(1).volume, global[t] * 255 / 128) << "tick " << t;
+    }
+    p.tick();
+    EXPECT_EQ(voice(0).volume, 44 * 255 / 128);
+}
+
+TEST(TickEffects, GlobalVolumeSlideLimits) {
+    struct Case {
+        const char* row0;
+        const char* row1;
+        int32_t global;
+    } cases[] = {{"... .. .. G3C", "... .. .. H40", 64},
+                 {"... .. .. G18", "... .. .. H0F", 0},
+                 {"... .. .. G18", "... .. .. H21", 30}};
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {c.row0, c.row1}, 64, 4));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(8);
+        EXPECT_EQ(p.song->globalVolume, c.global) << c.row1;
+    }
+}
+
+} // namespace
