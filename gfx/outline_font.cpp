@@ -14,6 +14,13 @@ namespace {
 const int LIST_COUNT = 256;
 const int BUILT_GLYPHS = 255; // codes 0 to 254; the list of code 255 stays empty
 
+// Side walls meeting at less than this turn (30 degrees) share their normal.
+const float SMOOTH_TURN_COS = 0.866f;
+
+struct Normal2 {
+    float x, y;
+};
+
 // The filled area of one glyph as triangles, from the GLU tessellator.
 struct Tessellation {
     std::vector<platform::GlyphPoint> vertices; // the outline's points, then those GLU adds
@@ -125,11 +132,65 @@ GlyphMetrics metricsOf(const platform::GlyphOutline& outline) {
     return m;
 }
 
-// Records one glyph into the list being compiled. The faces go back to front (back face, side
-// walls, front face), so that with depth testing off, as the text scenes draw, the front
-// face lands on top.
-void recordGlyph(const platform::GlyphOutline& outline, const Tessellation& t, float extrusion) {
+// The outward unit normal of the segment from a to b. The filled area lies on the left of
+// each contour, so outward is the segment's direction turned clockwise.
+Normal2 outwardNormal(const platform::GlyphPoint& a, const platform::GlyphPoint& b) {
+    float nx = b.y - a.y, ny = a.x - b.x;
+    float length = std::sqrt(nx * nx + ny * ny);
+    if (length == 0.0f) return {0.0f, 0.0f};
+    return {nx / length, ny / length};
+}
+
+void wallEdge(const platform::GlyphPoint& p, Normal2 n, float back) {
+    glNormal3f(n.x, n.y, 0.0f);
+    glVertex3f(p.x, p.y, 0.0f);
+    glVertex3f(p.x, p.y, back);
+}
+
+// The side walls: one quad strip around each contour, from the front face back to z = back.
+// Where the outline turns gently (the pieces of a flattened curve) the two walls share the
+// mean of their normals, so curved sides shade smoothly; at a corner each wall keeps its own,
+// with a zero-width quad between them.
+void recordSideWalls(const platform::GlyphOutline& outline, float back) {
+    int start = 0;
+    for (int end : outline.contourEnds) {
+        const int n = end - start;
+        const platform::GlyphPoint* p = &outline.points[start];
+        glBegin(GL_QUAD_STRIP);
+        Normal2 first = outwardNormal(p[0], p[1 % n]);
+        Normal2 before = outwardNormal(p[n - 1], p[0]);
+        for (int i = 0; i <= n; ++i) {
+            const platform::GlyphPoint& here = p[i % n];
+            Normal2 after = i < n ? outwardNormal(here, p[(i + 1) % n]) : first;
+            float cosTurn = before.x * after.x + before.y * after.y;
+            if (cosTurn >= SMOOTH_TURN_COS) {
+                float mx = before.x + after.x, my = before.y + after.y;
+                float length = std::sqrt(mx * mx + my * my);
+                wallEdge(here, {mx / length, my / length}, back);
+            } else {
+                if (i > 0) wallEdge(here, before, back);
+                if (i < n) wallEdge(here, after, back);
+            }
+            before = after;
+        }
+        glEnd();
+        start = end;
+    }
+}
+
+// Records one glyph into `list`, its side walls into `wallList`, which the glyph's list calls.
+// The faces go back to front (back face, side walls, front face), so that with depth testing
+// off, as the text scenes draw, the front face lands on top. The walls have a list of their
+// own because Mesa's feedback mode, through which the tests read the letters back, fails on
+// a list that has strips between triangles.
+void recordGlyph(unsigned list, unsigned wallList, const platform::GlyphOutline& outline,
+                 const Tessellation& t, float extrusion) {
     const float back = -extrusion;
+    glNewList(wallList, GL_COMPILE);
+    recordSideWalls(outline, back);
+    glEndList();
+
+    glNewList(list, GL_COMPILE);
     glBegin(GL_TRIANGLES);
     glNormal3f(0.0f, 0.0f, -1.0f);
     for (std::size_t i = 0; i < t.triangles.size(); i += 3)
@@ -139,26 +200,7 @@ void recordGlyph(const platform::GlyphOutline& outline, const Tessellation& t, f
         }
     glEnd();
 
-    // One quad per outline segment, with the segment's outward normal. The filled area lies on
-    // the left of each contour, so outward is the segment's direction turned clockwise.
-    glBegin(GL_QUADS);
-    int start = 0;
-    for (int end : outline.contourEnds) {
-        for (int i = start; i < end; ++i) {
-            const platform::GlyphPoint& p0 = outline.points[i];
-            const platform::GlyphPoint& p1 = outline.points[i + 1 < end ? i + 1 : start];
-            float nx = p1.y - p0.y, ny = p0.x - p1.x;
-            float length = std::sqrt(nx * nx + ny * ny);
-            if (length == 0.0f) continue;
-            glNormal3f(nx / length, ny / length, 0.0f);
-            glVertex3f(p0.x, p0.y, 0.0f);
-            glVertex3f(p0.x, p0.y, back);
-            glVertex3f(p1.x, p1.y, back);
-            glVertex3f(p1.x, p1.y, 0.0f);
-        }
-        start = end;
-    }
-    glEnd();
+    glCallList(wallList);
 
     glBegin(GL_TRIANGLES);
     glNormal3f(0.0f, 0.0f, 1.0f);
@@ -169,6 +211,7 @@ void recordGlyph(const platform::GlyphOutline& outline, const Tessellation& t, f
     glEnd();
 
     glTranslatef(outline.advance, 0.0f, 0.0f);
+    glEndList();
 }
 
 } // namespace
@@ -177,6 +220,8 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
     glyphMetrics = new GlyphMetrics[LIST_COUNT];
     listBase = glGenLists(LIST_COUNT);
     if (listBase == 0) return;
+    wallListBase = glGenLists(BUILT_GLYPHS);
+    if (wallListBase == 0) return;
     platform::GlyphFace* face = platform::openGlyphFace(faceName);
     if (!face) return;
     GLUtesselator* tess = newTessellator();
@@ -190,9 +235,7 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
         if (!platform::loadGlyphOutline(face, static_cast<unsigned char>(code), &outline)) continue;
         tessellate(tess, outline, &t);
         glyphMetrics[code] = metricsOf(outline);
-        glNewList(listBase + code, GL_COMPILE);
-        recordGlyph(outline, t, extrusion);
-        glEndList();
+        recordGlyph(listBase + code, wallListBase + code, outline, t, extrusion);
     }
     gluDeleteTess(tess);
     platform::closeGlyphFace(face);

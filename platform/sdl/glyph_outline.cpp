@@ -37,11 +37,11 @@ unsigned characterOf(unsigned char code) {
     return code; // ASCII and 0xA0 to 0xFF are Latin-1
 }
 
-// A curve is cut into at least this many straight pieces, more where it bends so much that
-// the pieces would stray from it by more than FLATNESS (ems).
-const int MIN_CURVE_STEPS = 8;
+// A curve is cut into as many straight pieces as it takes for none of them to stray from it
+// by more than one design unit of the font, the finest deviation the Windows outlines offer.
+// On the largest word of the show (about 290 pixels to the em) that is under a fifth of a
+// pixel, while the hundreds of tiny curves of a face like Lato Black cost only a few points.
 const int MAX_CURVE_STEPS = 64;
-const double FLATNESS = 0.0005;
 
 struct Flattener {
     GlyphOutline* out;
@@ -77,10 +77,10 @@ struct Flattener {
     }
 
     // Pieces for a curve whose control polygon has second differences of at most `bend`
-    // (design units); the chord error of n pieces is at most k * bend / n^2.
-    int stepsFor(double bend, double k) const {
-        double n = std::ceil(std::sqrt(k * bend * scale / FLATNESS));
-        return std::clamp(static_cast<int>(n), MIN_CURVE_STEPS, MAX_CURVE_STEPS);
+    // (design units); the chord error of n pieces is at most k * bend / n^2 design units.
+    static int stepsFor(double bend, double k) {
+        double n = std::ceil(std::sqrt(k * bend));
+        return std::clamp(static_cast<int>(n), 1, MAX_CURVE_STEPS);
     }
 };
 
