@@ -28,8 +28,16 @@ KnotFrame knotFrame(const KnotMesh& knot, float u) {
     const float tx = static_cast<float>(Tx / length);
     const float ty = static_cast<float>(Ty / length);
     const float tz = static_cast<float>(Tz / length);
-    // Never 0 while radiusRipple < baseRadius: the horizontal part is at least R - r long.
+    // Never 0 while |radiusRipple| < baseRadius: the horizontal part is at least R - |r| long.
     const float k = static_cast<float>(std::sqrt(double(tx) * tx + double(ty) * ty));
+    if (!(k > 0.0f)) {
+        // A vertical tangent (or none) leaves n undefined: take the radial direction, and b
+        // as the formula below tends to there, so that no vertex becomes NaN.
+        const float side = tz < 0.0f ? -1.0f : 1.0f;
+        frame.n = {static_cast<float>(cu), static_cast<float>(su), 0.0f};
+        frame.b = {static_cast<float>(-su * side), static_cast<float>(-cu * side), 0.0f};
+        return frame;
+    }
 
     frame.n = {ty / k, -tx / k, 0.0f};
     // t x n would have +ty tz / k in y; the sign is flipped on purpose.

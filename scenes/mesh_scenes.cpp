@@ -17,6 +17,20 @@ const double DEGREES_TO_RADIANS = 3.14159265358979323846 / 180.0;
 // turn 1.5 and 2.5 times as fast as the first.
 const float SURFACE_RATE[3] = {0.1f, 0.15f, 0.25f};
 
+// The backdrop and the knot trio blend with factors that read the destination alpha. The
+// show's framebuffer has no alpha bits, so that alpha reads as 1: the backdrop adds its
+// picture and the knot trio's fragments replace the image, weighted by their own alpha.
+// Where a platform's framebuffer does have alpha bits, the factor that an alpha of 1 gives
+// keeps that look.
+GLenum asWithDestinationAlphaOne(GLenum factor) {
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    if (alphaBits == 0) return factor;
+    if (factor == GL_DST_ALPHA) return GL_ONE;
+    if (factor == GL_ONE_MINUS_DST_ALPHA) return GL_ZERO;
+    return factor;
+}
+
 // Advances the three surfaces' angles (the second by `secondSign` times its rate) and draws
 // them, twice: six surfaces per frame.
 void drawSurfacesTwice(float secondSign) {
@@ -56,8 +70,7 @@ void drawEnneperTrioBlended() {
 
 void drawRotatingBackdrop() {
     fadeScreen(0.2f, GL_DEPTH_BUFFER_BIT);
-    // Reads destination alpha, which is 1 without alpha bits: the picture is added.
-    glBlendFunc(GL_SRC_ALPHA, GL_DST_ALPHA);
+    glBlendFunc(GL_SRC_ALPHA, asWithDestinationAlphaOne(GL_DST_ALPHA)); // the picture is added
     glEnable(GL_BLEND);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
@@ -82,9 +95,8 @@ void drawKnotTrio() {
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -2.0f);
     glRotatef(meshAngle, 1.0f, 1.0f, 1.0f);
-    // Reads destination alpha, which is 1 without alpha bits: fragments replace the image,
-    // weighted by their alpha.
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA);
+    // Fragments replace the image, weighted by their alpha.
+    glBlendFunc(GL_SRC_ALPHA, asWithDestinationAlphaOne(GL_ONE_MINUS_DST_ALPHA));
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();

@@ -141,6 +141,23 @@ TEST(KnotGeometry, LeaningFrame) {
     EXPECT_GT(std::fabs(dot(f.n, f.b)), 0.1);
 }
 
+TEST(KnotGeometry, VerticalTangentGivesFiniteVertices) {
+    // With radiusRipple = -baseRadius the tangent at u = 0 has no horizontal part (and with
+    // no height none at all): the frame there must still be finite.
+    for (float height : {0.5f, 0.0f}) {
+        KnotMesh knot;
+        knot.radiusRipple = -1.0f;
+        knot.heightAmplitude = height;
+        for (const KnotVertex& v : knotVertices(knot))
+            for (float c :
+                 {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z})
+                ASSERT_TRUE(std::isfinite(c)) << "height " << height << " at u " << v.s;
+        const KnotFrame f = knotFrame(knot, 0.0f);
+        EXPECT_NEAR(length(f.n), 1.0, 1e-6);
+        EXPECT_NEAR(length(f.b), 1.0, 1e-6);
+    }
+}
+
 TEST(KnotGeometry, CentreCurveCloses) {
     for (int i = 0; i < 3; ++i) {
         const KnotMesh knot = knotOfShow(i);
