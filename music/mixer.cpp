@@ -9,6 +9,7 @@
 #include "music/mixer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "music/song.h"
 #include "music/sound_output.h"
@@ -20,20 +21,12 @@ namespace {
 
 // 1/255 as a single-precision constant (0.003921568859368563): gain 255 is exactly 1.0.
 constexpr float INV_255 = 1.0f / 255.0f;
-constexpr double FRACTION_UNIT = 1.0 / 2147483648.0; // 2^-31: weight of the fraction's bits 31..1
+// 2^-31: the weight of one unit of the fraction's bits 31..1.
+constexpr double FRACTION_UNIT = 1.0 / 2147483648.0;
 // Distances of 2^24 samples or more (2^56 units of 2^-32) are out of reach of one run.
 constexpr uint64_t FAR_DISTANCE = uint64_t(1) << 56;
 // The lowest fraction bit is dropped before every step.
 constexpr uint64_t STEP_MASK = ~uint64_t(1);
-
-// The interpolated sample at the 32.32 position p. Exact in double precision: the weight has
-// 31 bits and the difference 17, so product and sum fit the 53-bit mantissa.
-inline double sampleAt(const int16_t* data, uint64_t p) {
-    const int32_t index = int32_t(uint32_t(p >> 32));
-    const double weight = double(uint32_t(p) >> 1) * FRACTION_UNIT;
-    const int32_t here = data[index];
-    return double(here) + weight * double(data[index + 1] - here);
-}
 
 // value x scale x (1/255) rounded to single precision. The product of the exact operands
 // value x scale (a power of two) and 1/255 fits a double, so one single-precision
@@ -41,48 +34,95 @@ inline double sampleAt(const int16_t* data, uint64_t p) {
 // a float rounding between two doubles.
 inline float gainOf(int32_t value, float scale = 1.0f) { return float(value) * scale * INV_255; }
 
+// The interpolated sample at the 32.32 position p, times 2^31, as an exact integer:
+// s = data[i] + w x (data[i + 1] - data[i]) with the weight w = (fraction >> 1) x 2^-31, so
+// s x 2^31 = data[i] x 2^31 + (fraction >> 1) x difference, below 2^48 in magnitude. Mixing
+// multiplies it by gains scaled by 2^-31: scaling by a power of two is exact, so the products
+// and sums round exactly as s x gain would.
+inline int64_t scaledSampleAt(const int16_t* data, uint64_t p) {
+    const int32_t index = int32_t(uint32_t(p >> 32));
+    const int64_t here = data[index];
+    const int64_t difference = int64_t(data[index + 1]) - here;
+    return here * 2147483648LL + int64_t(uint32_t(p) >> 1) * difference;
+}
+
 inline uint64_t advance(uint64_t p, uint64_t step, bool backward) {
     p &= STEP_MASK;
     return backward ? p - step : p + step;
 }
 
-// `frames` frames at constant gains, two per iteration. Returns the position after them.
+inline void addFrame(float* out, double scaled, double gainLeft, double gainRight) {
+    out[0] = float(double(out[0]) + scaled * gainLeft);
+    out[1] = float(double(out[1]) + scaled * gainRight);
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+// Two frames of the accumulation area at once: four floats, widened to four doubles. The same
+// IEEE operations as the scalar code, so the results are the same bit for bit.
+#define MIXER_VECTORS 1
+typedef float Float4 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+#endif
+
+// After the first frame of a run the step is a plain addition: the fraction's lowest bit,
+// dropped before every step, has the parity of the step from then on, so dropping it takes
+// away 1 on every frame when the step is odd and nothing when it is even.
+inline uint64_t steadyStep(uint64_t step, bool backward) {
+    if ((step & 1) == 0) return step;
+    return backward ? step + 1 : step - 1;
+}
+
+// `frames` frames at constant gains (already scaled by 2^-31), two per iteration. Returns the
+// position after them.
 template <bool BACKWARD>
 uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, const int16_t* data,
                      double gainLeft, double gainRight) {
+    if (frames <= 0) return p;
+    addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
+    p = advance(p, step, BACKWARD);
+    out += 2;
+    --frames;
+    const uint64_t steady = steadyStep(step, BACKWARD);
+#ifdef MIXER_VECTORS
+    const Double4 gains = {gainLeft, gainRight, gainLeft, gainRight};
+#endif
     int32_t pairs = frames >> 1;
     while (pairs-- > 0) {
-        const double s0 = sampleAt(data, p);
-        p = advance(p, step, BACKWARD);
-        const double s1 = sampleAt(data, p);
-        p = advance(p, step, BACKWARD);
-        out[0] = float(double(out[0]) + s0 * gainLeft);
-        out[1] = float(double(out[1]) + s0 * gainRight);
-        out[2] = float(double(out[2]) + s1 * gainLeft);
-        out[3] = float(double(out[3]) + s1 * gainRight);
+        const double s0 = double(scaledSampleAt(data, p));
+        p = BACKWARD ? p - steady : p + steady;
+        const double s1 = double(scaledSampleAt(data, p));
+        p = BACKWARD ? p - steady : p + steady;
+#ifdef MIXER_VECTORS
+        Float4 area;
+        std::memcpy(&area, out, sizeof area);
+        const Double4 samples = {s0, s0, s1, s1};
+        const Double4 contribution = samples * gains;
+        const Double4 sum = __builtin_convertvector(area, Double4) + contribution;
+        area = __builtin_convertvector(sum, Float4);
+        std::memcpy(out, &area, sizeof area);
+#else
+        addFrame(out, s0, gainLeft, gainRight);
+        addFrame(out + 2, s1, gainLeft, gainRight);
+#endif
         out += 4;
     }
     if (frames & 1) {
-        const double s = sampleAt(data, p);
-        p = advance(p, step, BACKWARD);
-        out[0] = float(double(out[0]) + s * gainLeft);
-        out[1] = float(double(out[1]) + s * gainRight);
+        addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
+        p = BACKWARD ? p - steady : p + steady;
     }
     return p;
 }
 
-// `frames` frames with gains that change by a constant step per frame; the running gains are
-// kept in double precision and handed back.
+// `frames` frames with gains that change by a constant step per frame; the running gains (scaled
+// by 2^-31) are kept in double precision and handed back.
 template <bool BACKWARD>
 uint64_t mixRamp(float* out, int32_t frames, uint64_t p, uint64_t step, const int16_t* data,
                  double& gainLeft, double& gainRight, double deltaLeft, double deltaRight) {
     double left = gainLeft;
     double right = gainRight;
     for (int32_t i = 0; i < frames; ++i) {
-        const double s = sampleAt(data, p);
+        addFrame(out, double(scaledSampleAt(data, p)), left, right);
         p = advance(p, step, BACKWARD);
-        out[0] = float(double(out[0]) + s * left);
-        out[1] = float(double(out[1]) + s * right);
         out += 2;
         left += deltaLeft;
         right += deltaRight;
@@ -217,21 +257,22 @@ void mixVoice(Voice& voice, float* output, int32_t frames) {
         }
 
         if (!ramp) {
-            const float gainLeft = gainOf(voice.leftVolume);
-            const float gainRight = gainOf(voice.rightVolume);
+            const double gainLeft = double(gainOf(voice.leftVolume)) * FRACTION_UNIT;
+            const double gainRight = double(gainOf(voice.rightVolume)) * FRACTION_UNIT;
             p = backward ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight)
                          : mixConstant<false>(cursor, run, p, step, data, gainLeft, gainRight);
         } else {
-            double gainLeft = gainOf(voice.rampLeft, 1.0f / 256.0f);
-            double gainRight = gainOf(voice.rampRight, 1.0f / 256.0f);
-            const double deltaLeft = voice.rampDeltaLeft;
-            const double deltaRight = voice.rampDeltaRight;
+            double gainLeft = double(gainOf(voice.rampLeft, 1.0f / 256.0f)) * FRACTION_UNIT;
+            double gainRight = double(gainOf(voice.rampRight, 1.0f / 256.0f)) * FRACTION_UNIT;
+            const double deltaLeft = double(voice.rampDeltaLeft) * FRACTION_UNIT;
+            const double deltaRight = double(voice.rampDeltaRight) * FRACTION_UNIT;
             p = backward ? mixRamp<true>(cursor, run, p, step, data, gainLeft, gainRight,
                                          deltaLeft, deltaRight)
                          : mixRamp<false>(cursor, run, p, step, data, gainLeft, gainRight,
                                           deltaLeft, deltaRight);
-            voice.rampLeft = int32_t(std::nearbyint(gainLeft * 255.0 * 256.0));
-            voice.rampRight = int32_t(std::nearbyint(gainRight * 255.0 * 256.0));
+            // Back from the 2^-31 scale (exact) to gain x 256 on the 0..255 scale.
+            voice.rampLeft = int32_t(std::nearbyint(gainLeft * 2147483648.0 * 255.0 * 256.0));
+            voice.rampRight = int32_t(std::nearbyint(gainRight * 2147483648.0 * 255.0 * 256.0));
             voice.rampCount -= run;
             if (voice.rampCount == 0) {
                 voice.rampDeltaLeft = 0.0f;
@@ -273,17 +314,31 @@ void mixVoices(float* output, int32_t frames) {
 
 void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
     if (frames <= 0 || destination == nullptr || source == nullptr) return;
+    // Adding and taking away 1.5 x 2^23 rounds a float of magnitude below 2^22 to the nearest
+    // integer, ties to even (the default rounding), in plain arithmetic.
+    constexpr float ROUNDER = 12582912.0f;
     const int64_t values = int64_t(frames) * 2;
-    for (int64_t i = 0; i < values; ++i) {
-        const float v = source[i];
-        int32_t pcm;
-        if (!(v > -32768.0f)) {
-            pcm = -32768; // also NaN
-        } else if (!(v < 32767.0f)) {
-            pcm = 32767;
-        } else {
-            pcm = int32_t(std::nearbyint(v)); // the default rounding: to nearest, ties to even
-        }
-        destination[i] = int16_t(pcm);
+    int64_t i = 0;
+#ifdef MIXER_VECTORS
+    typedef int32_t Int4 __attribute__((vector_size(16)));
+    typedef int16_t Short4 __attribute__((vector_size(8)));
+    const Float4 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f};
+    const Float4 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f};
+    const Float4 rounder = {ROUNDER, ROUNDER, ROUNDER, ROUNDER};
+    for (; i + 4 <= values; i += 4) {
+        Float4 v;
+        std::memcpy(&v, source + i, sizeof v);
+        v = v > low ? v : low; // also NaN
+        v = v < high ? v : high;
+        v = (v + rounder) - rounder;
+        const Short4 pcm = __builtin_convertvector(__builtin_convertvector(v, Int4), Short4);
+        std::memcpy(destination + i, &pcm, sizeof pcm);
+    }
+#endif
+    for (; i < values; ++i) {
+        float v = source[i];
+        v = v > -32768.0f ? v : -32768.0f; // also NaN
+        v = v < 32767.0f ? v : 32767.0f;
+        destination[i] = int16_t(int32_t((v + ROUNDER) - ROUNDER));
     }
 }
