@@ -1,6 +1,8 @@
 // Fuzz target: the input is taken as an XM file. It is loaded through the memory file
 // operations; a module the loader accepts must keep every promise of song.h, and then plays
-// for two seconds through the offline sound output before it is freed.
+// for two seconds through the offline sound output before it is freed. The input's length
+// also picks the output rate and whether a sample-load callback supplies the sample data, so
+// both reading paths and the extremes of the rate range are reached.
 #include "music/module_source.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
@@ -14,21 +16,25 @@
 
 namespace {
 
-constexpr int32_t RATE = 44100;
+constexpr int32_t RATES[3] = {44100, 8000, 96000};
 constexpr int32_t PLAY_SECONDS = 2;
 
-bool prepare() {
-    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
-    return setOutputRate(RATE);
+int32_t fillSample(uint8_t* buffer, int32_t byteCount, int32_t bits, int32_t instrument,
+                   int32_t sample) {
+    for (int32_t i = 0; i < byteCount; ++i)
+        buffer[i] = static_cast<uint8_t>(i * 37 + bits + instrument * 5 + sample);
+    return 0;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = prepare();
-    if (!ready || size > 0x7FFFFFFF) return 0;
+    if (size > 0x7FFFFFFF) return 0;
+    const int32_t rate = RATES[(size / 2) % 3];
+    if (!setOutputRate(rate)) std::abort();
+    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
     setMemoryBlock(data, static_cast<int32_t>(size));
-    Song* song = loadSong("fuzz", nullptr);
+    Song* song = loadSong("fuzz", size % 2 ? fillSample : nullptr);
     if (!song) return 0;
     const std::string faults = xmb::songFaults(song);
     if (!faults.empty()) {
@@ -39,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static std::vector<int16_t> block;
         block.resize(static_cast<size_t>(soundOutput.blockFrames) * 2);
         int64_t frames = 0;
-        while (frames < int64_t(PLAY_SECONDS) * RATE) {
+        while (frames < int64_t(PLAY_SECONDS) * rate) {
             int32_t n = renderBlock(block.data());
             if (n <= 0) break;
             frames += n;
