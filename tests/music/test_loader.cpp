@@ -2,6 +2,7 @@
 // and freeSong do with sources that open, fail or refuse.
 #include "music/module_source.h"
 #include "music/sequencer.h"
+#include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "tests/music/support/xm_builder.h"
 
@@ -592,6 +593,24 @@ TEST(LoaderLifecycle, AModuleThatCannotBeOpenedGivesNull) {
 
 TEST(LoaderLifecycle, FreeSongOfNullIsFalse) {
     EXPECT_FALSE(freeSong(nullptr));
+}
+
+TEST(LoaderLifecycle, FreeSongStopsPlaybackAndARefusedLoadLeavesItAlone) {
+    ASSERT_TRUE(setOutputRate(44100));
+    Song* song = xmb::load(oneSampleModule(xmb::sample(ramp(64, 300), xmb::LOOP_FWD, 0, 64)));
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(startPlayback(song));
+    EXPECT_EQ(soundOutput.currentSong, song);
+
+    // A module that is refused was never played: loading it stops nothing.
+    xmb::ModuleSpec broken;
+    broken.rawChannels = 40;
+    EXPECT_EQ(xmb::load(broken), nullptr);
+    EXPECT_EQ(soundOutput.currentSong, song);
+
+    EXPECT_TRUE(freeSong(song));
+    EXPECT_EQ(soundOutput.currentSong, nullptr);
+    EXPECT_EQ(soundOutput.mixBuffer, nullptr);
 }
 
 TEST(LoaderLifecycle, ASourceWithoutResourceIsRefusedAsNotAModule) {
