@@ -178,38 +178,39 @@ void recordSideWalls(const platform::GlyphOutline& outline, float back) {
     }
 }
 
-// Records one glyph into `list`, its side walls into `wallList`, which the glyph's list calls.
-// The faces go back to front (back face, side walls, front face), so that with depth testing
-// off, as the text scenes draw, the front face lands on top. The walls have a list of their
-// own because Mesa's feedback mode, through which the tests read the letters back, fails on
-// a list that has strips between triangles.
-void recordGlyph(unsigned list, unsigned wallList, const platform::GlyphOutline& outline,
+// Records the filled face of a glyph at z = 0, facing +z, into `faceList`, and the glyph into
+// `list`: back face, side walls, front face, so that with depth testing off, as the text
+// scenes draw, the front face lands on top. The back face is the face list again, mirrored
+// onto z = -extrusion: the mirror turns its normal to -z and also its winding, hence the
+// clockwise front-face rule while it draws. Recording the face once saves a third of the
+// vertices, which is most of the font's start-up time.
+void recordGlyph(unsigned list, unsigned faceList, const platform::GlyphOutline& outline,
                  const Tessellation& t, float extrusion) {
-    const float back = -extrusion;
-    glNewList(wallList, GL_COMPILE);
-    recordSideWalls(outline, back);
-    glEndList();
+    const bool filled = !t.triangles.empty();
+    if (filled) {
+        glNewList(faceList, GL_COMPILE);
+        glBegin(GL_TRIANGLES);
+        glNormal3f(0.0f, 0.0f, 1.0f);
+        for (int index : t.triangles) {
+            const platform::GlyphPoint& p = t.vertices[index];
+            glVertex3f(p.x, p.y, 0.0f);
+        }
+        glEnd();
+        glEndList();
+    }
 
     glNewList(list, GL_COMPILE);
-    glBegin(GL_TRIANGLES);
-    glNormal3f(0.0f, 0.0f, -1.0f);
-    for (std::size_t i = 0; i < t.triangles.size(); i += 3)
-        for (int k = 2; k >= 0; --k) { // reversed: the back face turns towards -z
-            const platform::GlyphPoint& p = t.vertices[t.triangles[i + k]];
-            glVertex3f(p.x, p.y, back);
-        }
-    glEnd();
-
-    glCallList(wallList);
-
-    glBegin(GL_TRIANGLES);
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    for (int index : t.triangles) {
-        const platform::GlyphPoint& p = t.vertices[index];
-        glVertex3f(p.x, p.y, 0.0f);
+    if (filled) {
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, -extrusion);
+        glScalef(1.0f, 1.0f, -1.0f);
+        glFrontFace(GL_CW);
+        glCallList(faceList);
+        glFrontFace(GL_CCW);
+        glPopMatrix();
     }
-    glEnd();
-
+    recordSideWalls(outline, -extrusion);
+    if (filled) glCallList(faceList);
     glTranslatef(outline.advance, 0.0f, 0.0f);
     glEndList();
 }
@@ -220,8 +221,8 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
     glyphMetrics = new GlyphMetrics[LIST_COUNT];
     listBase = glGenLists(LIST_COUNT);
     if (listBase == 0) return;
-    wallListBase = glGenLists(BUILT_GLYPHS);
-    if (wallListBase == 0) return;
+    faceListBase = glGenLists(BUILT_GLYPHS);
+    if (faceListBase == 0) return;
     platform::GlyphFace* face = platform::openGlyphFace(faceName);
     if (!face) return;
     GLUtesselator* tess = newTessellator();
@@ -235,7 +236,7 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
         if (!platform::loadGlyphOutline(face, static_cast<unsigned char>(code), &outline)) continue;
         tessellate(tess, outline, &t);
         glyphMetrics[code] = metricsOf(outline);
-        recordGlyph(listBase + code, wallListBase + code, outline, t, extrusion);
+        recordGlyph(listBase + code, faceListBase + code, outline, t, extrusion);
     }
     gluDeleteTess(tess);
     platform::closeGlyphFace(face);

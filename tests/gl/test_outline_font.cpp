@@ -426,6 +426,54 @@ bool insideTriangle(double x, double y, const Polygon& t) {
     return (d[0] >= 0 && d[1] >= 0 && d[2] >= 0) || (d[0] <= 0 && d[1] <= 0 && d[2] <= 0);
 }
 
+// The triangles of the front face (z = 0) and of the back face that a glyph's list shows with
+// back faces culled, seen from in front of it or from behind it.
+struct FaceCount {
+    int front = 0;
+    int back = 0;
+};
+
+FaceCount visibleFaces(const OutlineFont& font, unsigned char code, bool fromBehind) {
+    std::vector<GLfloat> buffer(1 << 18);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScalef(0.5f, 0.5f, 0.5f);
+    if (fromBehind) glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(font.listBase + code);
+    GLint n = glRenderMode(GL_RENDER);
+    glDisable(GL_CULL_FACE);
+    FaceCount count;
+    for (GLint i = 0; i < n;) {
+        GLint token = static_cast<GLint>(buffer[i++]);
+        if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+            continue;
+        }
+        if (token != GL_POLYGON_TOKEN) break;
+        GLint vertices = static_cast<GLint>(buffer[i++]);
+        Polygon p;
+        bool front = true, back = true;
+        for (GLint k = 0; k < vertices; ++k, i += 3) {
+            // The glyph's z, whichever way round it is seen.
+            double z = (2.0 * buffer[i + 2] - 1.0) / 0.5;
+            if (fromBehind) z = -z;
+            front = front && std::fabs(z) < 1e-4;
+            back = back && std::fabs(z + EXTRUSION) < 1e-4;
+            p.push_back({buffer[i] / 320.0, buffer[i + 1] / 240.0, z, 0, 0, 0});
+        }
+        if (std::fabs(polygonArea(p)) < 1e-9) continue;
+        count.front += front;
+        count.back += back;
+    }
+    return count;
+}
+
 struct WallPoint {
     double x, y, nx, ny;
 };
@@ -477,6 +525,7 @@ TEST_F(OutlineFontTest, ALetterIsSolidWithANormalOnEveryFace) {
         std::vector<Polygon> front;
         double frontArea = 0, backArea = 0, wallArea = 0;
         std::vector<WallPoint> walls; // the middle of each wall and its normal
+        int frontTriangles = 0;
         for (const Polygon& p : polygons) {
             bool atFront = true, atBack = true;
             for (const Vertex& v : p) {
@@ -487,16 +536,15 @@ TEST_F(OutlineFontTest, ALetterIsSolidWithANormalOnEveryFace) {
             }
             if (atFront || atBack) {
                 ASSERT_EQ(p.size(), 3u) << "only plain triangles";
-                double area = polygonArea(p);
+                double area = std::fabs(polygonArea(p));
                 for (const Vertex& v : p)
                     EXPECT_NEAR(v.nz, atFront ? 1.0 : -1.0, 0.01);
-                // Each face turns counter-clockwise seen from the side it faces.
-                EXPECT_GE(atFront ? area : -area, -1e-9);
                 if (atFront) {
                     frontArea += area;
                     front.push_back(p);
+                    if (area > 1e-9) ++frontTriangles;
                 } else {
-                    backArea -= area;
+                    backArea += area;
                 }
                 continue;
             }
@@ -559,6 +607,13 @@ TEST_F(OutlineFontTest, ALetterIsSolidWithANormalOnEveryFace) {
                 ++checked;
             }
         EXPECT_GT(checked, 5000);
+        // With back faces culled, each face shows from its own side only.
+        FaceCount ahead = visibleFaces(*c.font, c.code, false);
+        FaceCount behind = visibleFaces(*c.font, c.code, true);
+        EXPECT_EQ(ahead.front, frontTriangles);
+        EXPECT_EQ(ahead.back, 0);
+        EXPECT_EQ(behind.front, 0);
+        EXPECT_EQ(behind.back, frontTriangles);
         // The back face is as large; the walls run all around every contour.
         EXPECT_NEAR(backArea, frontArea, 1e-5);
         EXPECT_NEAR(wallArea, perimeter(outline) * EXTRUSION, 1e-3 * perimeter(outline));
