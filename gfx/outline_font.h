@@ -18,7 +18,7 @@ class OutlineFont {
   public:
     unsigned listBase = 0;                // first of 256 lists; list listBase + n draws byte code n
     GlyphMetrics* glyphMetrics = nullptr; // owned, 256 entries; zero for glyphs not built
-    unsigned faceListBase = 0; // 255 lists: each glyph's filled face, called by its list
+    unsigned faceListBase = 0;            // 255 lists: each glyph's filled face, called by its list
 
     // Builds the lists of codes 0 to 254 from `faceName` (or its fallbacks): each draws its
     // character filled, front face at z = 0, back face at z = -extrusion, side walls between,
