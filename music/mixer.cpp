@@ -32,7 +32,9 @@ constexpr uint64_t STEP_MASK = ~uint64_t(1);
 // value x scale (a power of two) and 1/255 fits a double, so one single-precision
 // multiplication rounds it the same way; done in float it also survives optimisers that drop
 // a float rounding between two doubles.
-inline float gainOf(int32_t value, float scale = 1.0f) { return float(value) * scale * INV_255; }
+inline float gainOf(int32_t value, float scale = 1.0f) {
+    return float(value) * scale * INV_255;
+}
 
 // The interpolated sample at the 32.32 position p, times 2^31, as an exact integer:
 // s = data[i] + w x (data[i + 1] - data[i]) with the weight w = (fraction >> 1) x 2^-31, so
@@ -132,7 +134,9 @@ uint64_t mixRamp(float* out, int32_t frames, uint64_t p, uint64_t step, const in
     return p;
 }
 
-inline int64_t signedPosition(uint64_t p) { return int64_t(int32_t(uint32_t(p >> 32))); }
+inline int64_t signedPosition(uint64_t p) {
+    return int64_t(int32_t(uint32_t(p >> 32)));
+}
 
 inline uint64_t withPosition(uint64_t p, int64_t position) {
     return (uint64_t(uint32_t(position)) << 32) | (p & 0xFFFFFFFFu);
@@ -150,7 +154,8 @@ int64_t framesToBoundary(uint64_t distance, uint64_t step, uint64_t speed24, int
     // Out of reach by the rule above; but a step so large that the run would still cross the
     // boundary (and read past the data) ends the run on it instead.
     if (step == 0) return -1;
-    const uint64_t perFrame = distance / uint64_t(remaining) + (distance % uint64_t(remaining) != 0);
+    const uint64_t perFrame =
+        distance / uint64_t(remaining) + (distance % uint64_t(remaining) != 0);
     if (step < perFrame) return -1;
     return int64_t(distance / step + (distance % step != 0 ? 1 : 0));
 }
@@ -266,8 +271,8 @@ void mixVoice(Voice& voice, float* output, int32_t frames) {
             double gainRight = double(gainOf(voice.rampRight, 1.0f / 256.0f)) * FRACTION_UNIT;
             const double deltaLeft = double(voice.rampDeltaLeft) * FRACTION_UNIT;
             const double deltaRight = double(voice.rampDeltaRight) * FRACTION_UNIT;
-            p = backward ? mixRamp<true>(cursor, run, p, step, data, gainLeft, gainRight,
-                                         deltaLeft, deltaRight)
+            p = backward ? mixRamp<true>(cursor, run, p, step, data, gainLeft, gainRight, deltaLeft,
+                                         deltaRight)
                          : mixRamp<false>(cursor, run, p, step, data, gainLeft, gainRight,
                                           deltaLeft, deltaRight);
             // Back from the 2^-31 scale (exact) to gain x 256 on the 0..255 scale.

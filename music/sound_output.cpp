@@ -42,7 +42,8 @@ int32_t blockCount() {
 void stopPlayback() {
     SoundOutput& out = soundOutput;
     out.stopRequested = 1;
-    while (out.busy != 0) std::this_thread::yield(); // the block under way is finished soon
+    while (out.busy != 0)
+        std::this_thread::yield(); // the block under way is finished soon
     if (out.thread.joinable()) {
         while (out.threadEnded == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(STOP_POLL_MS));
@@ -82,8 +83,8 @@ void loadMusic(const char* name) {
 }
 
 bool initOutput(int32_t rate) {
-    if (!fileCallbacks.open || !fileCallbacks.close || !fileCallbacks.read ||
-        !fileCallbacks.seek || !fileCallbacks.tell) {
+    if (!fileCallbacks.open || !fileCallbacks.close || !fileCallbacks.read || !fileCallbacks.seek ||
+        !fileCallbacks.tell) {
         return false;
     }
     closeOutput();
@@ -144,7 +145,8 @@ bool startPlayback(Song* song) {
     stopPlayback();
     releaseRing();
 
-    int16_t* ring = static_cast<int16_t*>(std::calloc(size_t(out.bufferFrames) * 2, sizeof(int16_t)));
+    int16_t* ring =
+        static_cast<int16_t*>(std::calloc(size_t(out.bufferFrames) * 2, sizeof(int16_t)));
     void* area = std::calloc(size_t(out.bufferFrames) * 8 + 256, 1);
     if (ring == nullptr || area == nullptr) {
         std::free(ring);
@@ -166,8 +168,9 @@ bool startPlayback(Song* song) {
     // Voices of an earlier play may still point into a song that is gone.
     silenceVoices();
     const int32_t channelCount =
-        song->channelCount < 0 ? 0
-                               : (song->channelCount > MAX_CHANNELS ? MAX_CHANNELS : song->channelCount);
+        song->channelCount < 0
+            ? 0
+            : (song->channelCount > MAX_CHANNELS ? MAX_CHANNELS : song->channelCount);
     for (int32_t i = 0; i < channelCount; ++i) {
         channels[i] = Channel{};
         channels[i].voice = &voices[i];

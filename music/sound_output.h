@@ -55,9 +55,9 @@ struct SoundOutput {
     std::atomic<uint8_t> stopRequested{0}; // set to ask the mixing thread to end
     std::atomic<uint8_t> busy{0};          // 1 while the mixing thread is inside mixBlock
     std::atomic<uint8_t> threadEnded{1};   // 1 before any thread ran and after it left its loop
-    int32_t rampLength = 0;       // frames of a gain ramp (128 at 44,100 Hz)
-    float rampReciprocal = 0.0f;  // 1 / rampLength
-    void* mixAllocation = nullptr; // the zero-filled block mixBuffer lies in
+    int32_t rampLength = 0;                // frames of a gain ramp (128 at 44,100 Hz)
+    float rampReciprocal = 0.0f;           // 1 / rampLength
+    void* mixAllocation = nullptr;         // the zero-filled block mixBuffer lies in
 };
 
 extern SoundOutput soundOutput;

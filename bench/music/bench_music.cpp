@@ -50,10 +50,10 @@ void bench(const std::filesystem::path& path) {
         }
         uint64_t sum = 0;
         const std::clock_t start = std::clock();
-        const int64_t frames = xmrender::render(song, RATE, SECONDS * RATE, false,
-                                                [&](const int16_t* pcm, int32_t n) {
-                                                    sum += uint16_t(pcm[0]) + uint16_t(pcm[2 * n - 1]);
-                                                });
+        const int64_t frames =
+            xmrender::render(song, RATE, SECONDS * RATE, false, [&](const int16_t* pcm, int32_t n) {
+                sum += uint16_t(pcm[0]) + uint16_t(pcm[2 * n - 1]);
+            });
         const double cpu = double(std::clock() - start) / CLOCKS_PER_SEC;
         freeSong(song);
         checksum = sum;
@@ -71,7 +71,8 @@ void bench(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> modules;
-    for (int i = 1; i < argc; ++i) modules.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        modules.emplace_back(argv[i]);
     if (modules.empty()) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(INVITE_MODULES_DIR, error))
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     }
     if (modules.empty()) std::printf("no modules in %s\n", INVITE_MODULES_DIR);
     std::printf("mixing speed, %d Hz, one thread, best of %d rounds\n", RATE, ROUNDS);
-    for (const auto& path : modules) bench(path);
+    for (const auto& path : modules)
+        bench(path);
     return 0;
 }

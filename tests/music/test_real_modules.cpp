@@ -81,10 +81,10 @@ TEST_P(RealModules, LoadsAndPlaysTwentySecondsOfMusic) {
     Song* song = xmrender::loadModule(bytes, &why);
     ASSERT_NE(song, nullptr) << why;
     std::vector<int16_t> pcm;
-    const int64_t frames = xmrender::render(song, 44100, 20 * 44100, false,
-                                            [&](const int16_t* p, int32_t n) {
-                                                pcm.insert(pcm.end(), p, p + 2 * size_t(n));
-                                            });
+    const int64_t frames =
+        xmrender::render(song, 44100, 20 * 44100, false, [&](const int16_t* p, int32_t n) {
+            pcm.insert(pcm.end(), p, p + 2 * size_t(n));
+        });
     EXPECT_TRUE(freeSong(song));
     ASSERT_EQ(frames, 20 * 44100);
     for (int channel = 0; channel < 2; ++channel) {
@@ -112,7 +112,9 @@ std::atomic<uint64_t> devicePlayed{0};
 std::atomic<uint64_t> devicePolls{0};
 const int16_t* deviceRing = nullptr;
 
-void* deviceOpen(int32_t) { return &devicePlayed; }
+void* deviceOpen(int32_t) {
+    return &devicePlayed;
+}
 void devicePlay(void*, const int16_t* ring, int32_t) {
     deviceRing = ring;
     devicePlayed = 0;
@@ -168,10 +170,9 @@ TEST_P(RealModules, DevicePlaysWhatTheOfflinePathRenders) {
     song = xmrender::loadModule(bytes, &why);
     ASSERT_NE(song, nullptr) << why;
     std::vector<int16_t> offline;
-    xmrender::render(song, 44100, int64_t(blocks) * 884, false,
-                     [&](const int16_t* p, int32_t n) {
-                         offline.insert(offline.end(), p, p + 2 * size_t(n));
-                     });
+    xmrender::render(song, 44100, int64_t(blocks) * 884, false, [&](const int16_t* p, int32_t n) {
+        offline.insert(offline.end(), p, p + 2 * size_t(n));
+    });
     EXPECT_TRUE(freeSong(song));
     EXPECT_EQ(played, offline);
 }
@@ -207,8 +208,8 @@ class XmrenderProgram : public ::testing::Test {
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     }
     Outcome run(const std::string& arguments) {
-        const std::string command = "'" + XMRENDER + "' " + arguments + " >'" + dir +
-                                    "/out.txt' 2>'" + dir + "/err.txt'";
+        const std::string command =
+            "'" + XMRENDER + "' " + arguments + " >'" + dir + "/out.txt' 2>'" + dir + "/err.txt'";
         const int status = std::system(command.c_str());
         Outcome r;
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -280,7 +281,8 @@ TEST_F(XmrenderProgram, ReportsFilesItCannotReadOrPlay) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.rfind("xmrender: " + dir + "/text.xm is not a playable XM module: ", 0), 0u)
         << r.err;
-    EXPECT_GT(r.err.size(), ("xmrender: " + dir + "/text.xm is not a playable XM module: \n").size());
+    EXPECT_GT(r.err.size(),
+              ("xmrender: " + dir + "/text.xm is not a playable XM module: \n").size());
     EXPECT_FALSE(std::ifstream(dir + "/c.wav"));
     EXPECT_FALSE(std::ifstream(dir + "/c.wav.partial"));
 }

@@ -52,8 +52,12 @@ bool fakePosition(void*, uint64_t* bytes) {
     ++fake.positionCalls; // after the read: see waitForPolls
     return readable;
 }
-void fakeReset(void*) { ++fake.resets; }
-void fakeClose(void*) { ++fake.closes; }
+void fakeReset(void*) {
+    ++fake.resets;
+}
+void fakeClose(void*) {
+    ++fake.closes;
+}
 
 void installFakeDevice() {
     AudioDevice d{};
@@ -95,13 +99,15 @@ struct HeldSample {
 
 std::vector<int16_t> counting(int count) {
     std::vector<int16_t> v(count);
-    for (int i = 0; i < count; ++i) v[i] = int16_t(i % 30000);
+    for (int i = 0; i < count; ++i)
+        v[i] = int16_t(i % 30000);
     return v;
 }
 
 std::vector<int16_t> wave() {
     std::vector<int16_t> v(97);
-    for (int i = 0; i < 97; ++i) v[i] = int16_t(20000 * std::sin(i * 0.37) + 3000 * std::cos(i));
+    for (int i = 0; i < 97; ++i)
+        v[i] = int16_t(20000 * std::sin(i * 0.37) + 3000 * std::cos(i));
     return v;
 }
 
@@ -181,7 +187,7 @@ TEST_F(SoundOutputTest, SizesFollowTheRate) {
     struct Case {
         int32_t rate, blockFrames, bufferFrames, rampLength;
     } cases[] = {
-        {44100, 884, 3536, 128}, {22050, 444, 1776, 64},  {48000, 960, 3840, 139},
+        {44100, 884, 3536, 128}, {22050, 444, 1776, 64},   {48000, 960, 3840, 139},
         {8000, 160, 640, 23},    {96000, 1920, 7680, 278}, {11025, 220, 880, 32},
     };
     for (const Case& c : cases) {
@@ -333,7 +339,8 @@ TEST_F(SoundOutputTest, TempoChangeAppliesToTheTickThatMadeIt) {
     script.newBpm = 32;
     ASSERT_TRUE(startPlayback(&song));
     std::vector<int16_t> block(2 * 884);
-    for (int i = 0; i < 6; ++i) ASSERT_EQ(renderBlock(block.data()), 884);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(renderBlock(block.data()), 884);
     // Ticks at 0, 882, 1764, then 1764 + 3445.
     ASSERT_GE(script.positionAtTick.size(), 4u);
     EXPECT_EQ(script.positionAtTick[3], 1764 + 3445);
@@ -348,7 +355,8 @@ TEST_F(SoundOutputTest, OfflineBlocksAreTheRingInPlayingOrder) {
     std::vector<int16_t> block(2 * 884);
     for (int b = 0; b < 30; ++b) {
         ASSERT_EQ(renderBlock(block.data()), 884);
-        for (int k = 0; k < 884; ++k) ASSERT_EQ(block[2 * k], (b * 884 + k) % 30000) << b;
+        for (int k = 0; k < 884; ++k)
+            ASSERT_EQ(block[2 * k], (b * 884 + k) % 30000) << b;
     }
     stopSong(&song);
     EXPECT_EQ(renderBlock(block.data()), 0); // nothing plays
@@ -361,10 +369,9 @@ TEST_F(SoundOutputTest, RefillNeverTouchesTheBlockBeingPlayed) {
         int32_t fill, play;
         std::vector<int> mixed;
     } cases[] = {
-        {0, 0, {}},        {1, 0, {1, 2, 3}}, {2, 0, {2, 3}},    {3, 0, {3}},
-        {0, 1, {0}},       {1, 1, {}},        {2, 1, {2, 3, 0}}, {3, 1, {3, 0}},
-        {0, 2, {0, 1}},    {1, 2, {1}},       {2, 2, {}},        {3, 2, {}},
-        {0, 3, {0, 1, 2}}, {1, 3, {1, 2}},    {2, 3, {2}},       {3, 3, {}},
+        {0, 0, {}},        {1, 0, {1, 2, 3}}, {2, 0, {2, 3}}, {3, 0, {3}}, {0, 1, {0}}, {1, 1, {}},
+        {2, 1, {2, 3, 0}}, {3, 1, {3, 0}},    {0, 2, {0, 1}}, {1, 2, {1}}, {2, 2, {}},  {3, 2, {}},
+        {0, 3, {0, 1, 2}}, {1, 3, {1, 2}},    {2, 3, {2}},    {3, 3, {}},
     };
     ASSERT_TRUE(setOutputRate(44100));
     Song song = makeSong(nullptr); // silence: every mixed block becomes zeros
@@ -372,16 +379,16 @@ TEST_F(SoundOutputTest, RefillNeverTouchesTheBlockBeingPlayed) {
     const int32_t blockBytes = 884 * 4;
     for (const Case& c : cases) {
         for (const uint64_t loops : {uint64_t(0), uint64_t(5), uint64_t(1) << 40}) {
-            for (int k = 0; k < 2 * 3536; ++k) soundOutput.pcmBuffer[k] = 1234;
+            for (int k = 0; k < 2 * 3536; ++k)
+                soundOutput.pcmBuffer[k] = 1234;
             soundOutput.fillPosition = c.fill;
             // Anywhere inside the block: its first byte, its middle, its last frame.
             const uint64_t within[] = {0, uint64_t(blockBytes / 2), uint64_t(blockBytes - 4)};
-            const uint64_t bytes = loops * 3536 * 4 + uint64_t(c.play) * blockBytes +
-                                   within[(c.fill + c.play) % 3];
+            const uint64_t bytes =
+                loops * 3536 * 4 + uint64_t(c.play) * blockBytes + within[(c.fill + c.play) % 3];
             EXPECT_EQ(refillRing(bytes), int32_t(c.mixed.size()));
             for (int b = 0; b < 4; ++b) {
-                const bool wasMixed =
-                    std::find(c.mixed.begin(), c.mixed.end(), b) != c.mixed.end();
+                const bool wasMixed = std::find(c.mixed.begin(), c.mixed.end(), b) != c.mixed.end();
                 EXPECT_EQ(soundOutput.pcmBuffer[b * 884 * 2 + 5], wasMixed ? 0 : 1234)
                     << "fill " << c.fill << " play " << c.play << " block " << b;
             }
@@ -391,7 +398,8 @@ TEST_F(SoundOutputTest, RefillNeverTouchesTheBlockBeingPlayed) {
     stopSong(&song);
 }
 
-TEST_F(SoundOutputTest, MixingThreadRefillsEachBlockOnceTheDeviceHasLeftItAndPlaysTheOfflineStream) {
+TEST_F(SoundOutputTest,
+       MixingThreadRefillsEachBlockOnceTheDeviceHasLeftItAndPlaysTheOfflineStream) {
     ASSERT_TRUE(initOutput(44100));
     Song song = makeSong(busyTick);
     ASSERT_TRUE(playSong(&song));
@@ -427,7 +435,8 @@ TEST_F(SoundOutputTest, MixingThreadRefillsEachBlockOnceTheDeviceHasLeftItAndPla
     stopSong(&song);
     EXPECT_EQ(played, offline);
     bool sounding = false;
-    for (int16_t v : played) sounding = sounding || v != 0;
+    for (int16_t v : played)
+        sounding = sounding || v != 0;
     EXPECT_TRUE(sounding);
 }
 

@@ -39,7 +39,9 @@ bool devicePosition(void*, uint64_t* bytes) {
     return true;
 }
 void deviceReset(void*) {}
-void deviceClose(void*) { --opened; }
+void deviceClose(void*) {
+    --opened;
+}
 
 xmb::ModuleSpec busyModule() {
     xmb::ModuleSpec m;
@@ -47,15 +49,18 @@ xmb::ModuleSpec busyModule() {
     m.speed = 2;
     m.orders = {0, 1};
     m.patterns = {
-        xmb::pattern(4, {"C-4 01 .. ... | E-4 01 30 ... | G-4 02 .. 4A4 | C-5 02 .. A0F",
-                         "D-4 01 .. F40 | ... .. .. ... | ... .. .. ... | === .. .. ...",
-                         "E-4 02 .. 302 | G-4 01 .. 8F0 | C-3 01 .. R12 | ... .. .. ..."},
+        xmb::pattern(4,
+                     {"C-4 01 .. ... | E-4 01 30 ... | G-4 02 .. 4A4 | C-5 02 .. A0F",
+                      "D-4 01 .. F40 | ... .. .. ... | ... .. .. ... | === .. .. ...",
+                      "E-4 02 .. 302 | G-4 01 .. 8F0 | C-3 01 .. R12 | ... .. .. ..."},
                      16),
         xmb::pattern(4, {"C-3 02 .. FA0 | C-6 01 20 ... | ... .. .. ... | ... .. .. E92"}, 8),
     };
     std::vector<int16_t> saw(64), square(32);
-    for (int i = 0; i < 64; ++i) saw[i] = int16_t(i * 1000 - 32000);
-    for (int i = 0; i < 32; ++i) square[i] = i < 16 ? 12000 : -12000;
+    for (int i = 0; i < 64; ++i)
+        saw[i] = int16_t(i * 1000 - 32000);
+    for (int i = 0; i < 32; ++i)
+        square[i] = i < 16 ? 12000 : -12000;
     m.instruments = {xmb::instrument(xmb::sample(saw, xmb::LOOP_FWD, 0, 64)),
                      xmb::instrument(xmb::sample(square, xmb::LOOP_PING, 4, 20))};
     return m;

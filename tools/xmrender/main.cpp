@@ -112,12 +112,14 @@ std::string moduleName(const std::vector<uint8_t>& bytes) {
     }
     const size_t end = name.find('\0');
     if (end != std::string::npos) name.resize(end);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
     return name;
 }
 
 void putLittle(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
 }
 
 std::string wavHeader(int32_t rate, uint32_t dataBytes) {
@@ -157,8 +159,8 @@ int main(int argc, char** argv) {
     }
     Song* song = xmrender::loadModule(bytes, &why);
     if (song == nullptr) {
-        std::cerr << "xmrender: " << options.input << " is not a playable XM module: "
-                  << (why.empty() ? "refused" : why) << "\n";
+        std::cerr << "xmrender: " << options.input
+                  << " is not a playable XM module: " << (why.empty() ? "refused" : why) << "\n";
         return 1;
     }
 
