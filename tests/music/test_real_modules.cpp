@@ -204,7 +204,9 @@ class XmrenderProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::ifstream(XMRENDER)) GTEST_SKIP() << "xmrender is not built";
-        dir = INVITE_BINARY_DIR "/xmrender_test";
+        // One folder per test: ctest runs them side by side.
+        dir = std::string(INVITE_BINARY_DIR "/xmrender_test/") +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     }
     Outcome run(const std::string& arguments) {
