@@ -273,6 +273,23 @@ TEST_F(XmrenderProgram, RendersUntilTheSongRestartsByDefault) {
     EXPECT_EQ(slurp(dir + "/b.wav").size(), 44u + size_t(frames) * 4);
 }
 
+TEST_F(XmrenderProgram, WritesIntoAPipeWithoutReplacingIt) {
+    const std::string module = MODULES + "njam__dali.xm";
+    if (!std::ifstream(module)) GTEST_SKIP() << "no module";
+    const std::string pipe = dir + "/pipe.wav";
+    ASSERT_EQ(std::system(("mkfifo '" + pipe + "'").c_str()), 0);
+    // The renderer in the background writes into the pipe that cat reads.
+    const std::string command = "'" + XMRENDER + "' '" + module + "' '" + pipe +
+                                "' --seconds 1 >/dev/null 2>'" + dir + "/err.txt' & cat '" + pipe +
+                                "' >'" + dir + "/got.wav'; wait $!";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir + "/err.txt");
+    EXPECT_EQ(std::system(("test -p '" + pipe + "'").c_str()), 0) << "the pipe was replaced";
+    const std::string wav = slurp(dir + "/got.wav");
+    ASSERT_EQ(wav.size(), 44u + 44100 * 4);
+    EXPECT_EQ(little32(wav, 40), 44100u * 4); // the header knows the length from the start
+}
+
 TEST_F(XmrenderProgram, ReportsFilesItCannotReadOrPlay) {
     Outcome r = run("'" + dir + "/missing.xm' '" + dir + "/c.wav'");
     EXPECT_EQ(r.exitCode, 1);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -78,6 +79,11 @@ bool parseArguments(int argc, char** argv, Options& options) {
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        why = "is a directory";
+        return false;
+    }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -145,6 +151,80 @@ bool isLittleEndian() {
     return first == 1;
 }
 
+// Writes the WAV file: under a temporary name renamed at the end for a new or regular file,
+// straight into anything else that already exists there (a pipe, a device), which must not be
+// replaced. The song renders twice, the first time only to count its frames, so the header is
+// right from the start and the output needs no seeking.
+int writeWav(const std::vector<uint8_t>& bytes, const Options& options) {
+    const bool untilRestart = options.seconds < 0;
+    const double seconds = untilRestart ? LONGEST_DEFAULT_SECONDS : options.seconds;
+    const int64_t maxFrames = int64_t(seconds * options.rate);
+
+    int64_t frames = maxFrames;
+    if (untilRestart) {
+        Song* song = xmrender::loadModule(bytes, nullptr);
+        frames =
+            xmrender::render(song, options.rate, maxFrames, true, [](const int16_t*, int32_t) {});
+        freeSong(song);
+    }
+    // A fresh copy: playing may change the song (effect E5y sets a sample's finetune).
+    Song* song = frames >= 0 ? xmrender::loadModule(bytes, nullptr) : nullptr;
+    if (song == nullptr) {
+        std::cerr << "xmrender: cannot write " << options.output << ": playback did not start\n";
+        return 1;
+    }
+
+    std::error_code error;
+    const auto status = std::filesystem::status(options.output, error);
+    const bool direct =
+        std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    const std::string target = direct ? options.output : options.output + ".partial";
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::cerr << "xmrender: cannot write " << options.output << ": " << std::strerror(errno)
+                  << "\n";
+        freeSong(song);
+        return 1;
+    }
+    out << wavHeader(options.rate, uint32_t(frames * 4));
+
+    const bool little = isLittleEndian();
+    std::vector<char> buffer;
+    const int64_t written =
+        xmrender::render(song, options.rate, frames, false, [&](const int16_t* pcm, int32_t count) {
+            const size_t n = size_t(count) * 4;
+            buffer.resize(n);
+            if (little) {
+                std::memcpy(buffer.data(), pcm, n);
+            } else {
+                for (size_t i = 0; i < size_t(count) * 2; ++i) {
+                    buffer[2 * i] = char(uint16_t(pcm[i]) & 0xFF);
+                    buffer[2 * i + 1] = char(uint16_t(pcm[i]) >> 8);
+                }
+            }
+            out.write(buffer.data(), std::streamsize(n));
+        });
+    freeSong(song);
+    out.close();
+
+    std::string reason;
+    if (written != frames)
+        reason = "playback did not start";
+    else if (!out)
+        reason = std::strerror(errno);
+    if (reason.empty() && !direct && std::rename(target.c_str(), options.output.c_str()) != 0) {
+        // Where renaming does not replace an existing file, make room first.
+        std::remove(options.output.c_str());
+        if (std::rename(target.c_str(), options.output.c_str()) != 0) reason = std::strerror(errno);
+    }
+    if (!reason.empty()) {
+        if (!direct) std::remove(target.c_str());
+        std::cerr << "xmrender: cannot write " << options.output << ": " << reason << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,68 +243,12 @@ int main(int argc, char** argv) {
                   << " is not a playable XM module: " << (why.empty() ? "refused" : why) << "\n";
         return 1;
     }
-
     const std::string name = moduleName(bytes);
     std::cout << (name.empty() ? "(untitled)" : "\"" + name + "\"") << ": " << song->channelCount
               << " channels, " << song->patternCount << " patterns, " << song->instrumentCount
               << " instruments, song length " << song->songLength << ", "
               << ((song->flags & 1) ? "linear" : "Amiga") << " frequency table, speed "
               << song->defaultSpeed << ", " << song->defaultBpm << " BPM" << std::endl;
-
-    const std::string temporary = options.output + ".partial";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::cerr << "xmrender: cannot write " << options.output << ": " << std::strerror(errno)
-                  << "\n";
-        freeSong(song);
-        return 1;
-    }
-    out << wavHeader(options.rate, 0); // sizes are filled in at the end
-
-    const bool untilRestart = options.seconds < 0;
-    const double seconds = untilRestart ? LONGEST_DEFAULT_SECONDS : options.seconds;
-    const int64_t maxFrames = int64_t(seconds * options.rate);
-    const bool little = isLittleEndian();
-    std::vector<char> buffer;
-    const int64_t frames = xmrender::render(
-        song, options.rate, maxFrames, untilRestart, [&](const int16_t* pcm, int32_t count) {
-            const size_t n = size_t(count) * 4;
-            buffer.resize(n);
-            if (little) {
-                std::memcpy(buffer.data(), pcm, n);
-            } else {
-                for (size_t i = 0; i < size_t(count) * 2; ++i) {
-                    buffer[2 * i] = char(uint16_t(pcm[i]) & 0xFF);
-                    buffer[2 * i + 1] = char(uint16_t(pcm[i]) >> 8);
-                }
-            }
-            out.write(buffer.data(), std::streamsize(n));
-        });
     freeSong(song);
-
-    bool ok = frames >= 0 && bool(out);
-    if (ok) {
-        out.seekp(0);
-        out << wavHeader(options.rate, uint32_t(frames * 4));
-        out.close();
-        ok = bool(out);
-    }
-    if (!ok) {
-        const std::string reason = frames < 0 ? "playback did not start" : std::strerror(errno);
-        out.close();
-        std::remove(temporary.c_str());
-        std::cerr << "xmrender: cannot write " << options.output << ": " << reason << "\n";
-        return 1;
-    }
-    if (std::rename(temporary.c_str(), options.output.c_str()) != 0) {
-        // Where renaming does not replace an existing file, make room first.
-        std::remove(options.output.c_str());
-        if (std::rename(temporary.c_str(), options.output.c_str()) != 0) {
-            const std::string reason = std::strerror(errno);
-            std::remove(temporary.c_str());
-            std::cerr << "xmrender: cannot write " << options.output << ": " << reason << "\n";
-            return 1;
-        }
-    }
-    return 0;
+    return writeWav(bytes, options);
 }
