@@ -58,9 +58,10 @@ inline void addFrame(float* out, double scaled, double gainLeft, double gainRigh
     out[1] = float(double(out[1]) + scaled * gainRight);
 }
 
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 // Two frames of the accumulation area at once: four floats, widened to four doubles. The same
-// IEEE operations as the scalar code, so the results are the same bit for bit.
+// IEEE operations as the scalar code, so the results are the same bit for bit. (Not on Windows,
+// where GCC does not keep the stack aligned for 32-byte vectors.)
 #define MIXER_VECTORS 1
 typedef float Float4 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
