@@ -12,6 +12,10 @@
 //
 // The offline path (module renderer, benchmarks, tests, fuzzing) runs the same code without a
 // device or a thread: setOutputRate, startPlayback, then renderBlock block after block.
+//
+// A mixing thread must be stopped (stopSong, freeSong or closeOutput) before the program ends.
+// Memory: playSong and startPlayback allocate the ring and the accumulation area; stopSong
+// releases the accumulation area, closeOutput (or the next play) the ring.
 #include <atomic>
 #include <cstdint>
 #include <thread>
