@@ -75,8 +75,10 @@ const Chord& chordOfBar(int bar) {
 
 const uint8_t PAD_PANS[3] = {0x70, 0x38, 0xC8}; // low voice a little left, the others wide
 
-// The three pad voices start the chord at `row`; `which` picks voices by bit.
-void padChord(Score& s, int row, const Chord& c, int volume, unsigned which = 7) {
+// The pad voices picked by the bits of `which` start the chord at `row`, from the start of
+// their sample and envelope, at their place in the stereo field. Only where they are silent:
+// a trigger cuts whatever the channel still plays, and that clicks.
+void padStart(Score& s, int row, const Chord& c, int volume, unsigned which = 7) {
     for (int v = 0; v < 3; ++v) {
         if (!(which & (1u << v))) continue;
         putNote(s, row, PAD_CHANNEL + v, c.pad[v], PAD, setVolume(volume));
@@ -84,25 +86,47 @@ void padChord(Score& s, int row, const Chord& c, int volume, unsigned which = 7)
     }
 }
 
-// The last note started on a channel before `row`, or 0.
-uint8_t lastNote(const Score& s, int row, int channel) {
-    for (int r = row - 1; r >= 0; --r) {
-        const uint8_t n = s.at(r, channel).note;
-        if (n == xm::NOTE_KEY_OFF) return 0;
-        if (n != 0) return n;
+// The sounding pad voices move to the chord at `row` without restarting (common tones are
+// not touched), with `effect` on every picked voice: 'L' sets the envelope back so the chord
+// swells again, '7' keeps a tremolo going, 'C' sets the volume.
+void padMove(Score& s, int row, const Chord& c, unsigned which = 7, char effect = 0,
+             uint8_t param = 0) {
+    for (int v = 0; v < 3; ++v) {
+        if (!(which & (1u << v))) continue;
+        if (soundingNote(s, row, PAD_CHANNEL + v) != c.pad[v]) {
+            xm::Cell& cell = s.at(row, PAD_CHANNEL + v);
+            cell.note = c.pad[v];
+            cell.volume = LEGATO;
+        }
+        if (effect != 0) putEffect(s, row, PAD_CHANNEL + v, effect, param);
     }
-    return 0;
 }
 
-// The held pad voices move to the chord at `row` without restarting: their envelopes stay
-// where they are, and common tones are not touched at all. The volume column's tone
-// portamento at full speed changes the pitch at once.
-void padLegato(Score& s, int row, const Chord& c, unsigned which = 7) {
+void padVolume(Score& s, int row, int volume, unsigned which = 7) {
     for (int v = 0; v < 3; ++v) {
-        if (!(which & (1u << v)) || lastNote(s, row, PAD_CHANNEL + v) == c.pad[v]) continue;
-        xm::Cell& cell = s.at(row, PAD_CHANNEL + v);
-        cell.note = c.pad[v];
-        cell.volume = 0xFF;
+        if (which & (1u << v)) putEffect(s, row, PAD_CHANNEL + v, 'C', uint8_t(volume));
+    }
+}
+
+// A retriggered note cuts the one before it at full level. Where a new note follows a
+// sounding one on `channel`, a note cut on the last tick of the row before lets the old one
+// ramp down to silence first (the gain ramps over 128 frames).
+void cutBeforeRetriggers(Score& s, int channel) {
+    bool sounding = false;
+    for (int r = 0; r < s.rows; ++r) {
+        const xm::Cell& c = s.at(r, channel);
+        if (c.note >= 1 && c.note <= 96 && c.instrument != 0 && sounding && r > 0) {
+            xm::Cell& before = s.at(r - 1, channel);
+            if (before.effect == 0 && before.param == 0) {
+                before.effect = effectNumber('E');
+                before.param = 0xC4;
+            }
+        }
+        if (c.note == xm::NOTE_KEY_OFF || c.effect == effectNumber('K')) {
+            sounding = false;
+        } else if (c.note != 0) {
+            sounding = true;
+        }
     }
 }
 
@@ -119,19 +143,19 @@ void bassBar(Score& s, int bar, const std::string& pattern) {
             break;
         case 'r':
             cell.note = c.root;
-            cell.volume = setVolume(27);
+            cell.volume = setVolume(24);
             break;
         case 'O':
             cell.note = transpose(c.root, 12);
-            cell.volume = setVolume(35);
+            cell.volume = setVolume(31);
             break;
         case 'o':
             cell.note = transpose(c.root, 12);
-            cell.volume = setVolume(25);
+            cell.volume = setVolume(22);
             break;
         case 'F':
             cell.note = transpose(c.root, 7);
-            cell.volume = setVolume(35);
+            cell.volume = setVolume(31);
             break;
         case 'S':
             cell.note = c.root;
@@ -404,20 +428,18 @@ void intro(Score& s) {
 
     // The pad swells in on Am(add9); its upper voices hold while the low voice rocks A - F,
     // and they grow louder by fine slides bar after bar.
-    padChord(s, 0, chordOfBar(0), 18);
-    for (int bar = 2; bar < 8; bar += 2) {
-        putNote(s, barRow(bar), PAD_CHANNEL, chordOfBar(bar).pad[0], PAD, setVolume(18 + 3 * bar));
-        putEffect(s, barRow(bar), PAD_CHANNEL, '8', PAD_PANS[0]);
-    }
+    padStart(s, 0, chordOfBar(0), 18);
+    // The low voice moves and swells again from the end of the attack; so does the whole
+    // chord when Am(add9) comes back.
+    for (int bar = 2; bar < 8; bar += 2)
+        padMove(s, barRow(bar), chordOfBar(bar), 1, 'L', 30);
+    padMove(s, barRow(4), chordOfBar(4), 6, 'L', 30);
     for (int bar = 1; bar < 8; ++bar) {
-        for (int v = 1; v < 3; ++v) {
-            const int row = barRow(bar, bar == 4 ? 1 : 0);
+        for (int v = 0; v < 3; ++v) {
+            const int row = barRow(bar, s.at(barRow(bar), PAD_CHANNEL + v).effect != 0 ? 1 : 0);
             putEffect(s, row, PAD_CHANNEL + v, 'E', 0xA3);
         }
     }
-    // The repeated chord swells again: its envelope is set back to the end of the attack.
-    putEffect(s, barRow(4), PAD_CHANNEL + 1, 'L', 30);
-    putEffect(s, barRow(4), PAD_CHANNEL + 2, 'L', 30);
 
     for (int bar = 1; bar < 8; ++bar)
         slowArpeggio(s, bar, 14 + 2 * bar);
@@ -434,24 +456,27 @@ void intro(Score& s) {
     putEffect(s, 0, FX_CHANNEL, '8', 0x20);
     for (int r = 1; r < 64; ++r)
         putEffect(s, r, FX_CHANNEL, 'P', r == 1 ? 0x10 : 0);
-    for (int r : {6, 14, 22})
-        putVolume(s, r, FX_CHANNEL, 0x72);
-    for (int r : {38, 46, 54})
-        putVolume(s, r, FX_CHANNEL, 0x62);
+    for (int r : {6, 12, 18, 24})
+        putVolume(s, r, FX_CHANNEL, 0x71);
+    for (int r : {40, 46, 52, 58})
+        putVolume(s, r, FX_CHANNEL, 0x61);
     putNote(s, 64, FX_CHANNEL, note("A-2"), RISER, setVolume(4));
     putEffect(s, 64, FX_CHANNEL, '8', 0xE0);
     for (int r = 65; r < 128; ++r)
         putEffect(s, r, FX_CHANNEL, 'P', r == 65 ? 0x01 : 0);
-    for (int r : {70, 78, 86, 94})
-        putVolume(s, r, FX_CHANNEL, 0x72);
-    for (int r : {104, 112, 120})
-        putVolume(s, r, FX_CHANNEL, 0x62);
+    for (int r : {70, 76, 82, 88, 94})
+        putVolume(s, r, FX_CHANNEL, 0x71);
+    for (int r : {104, 110, 116, 122})
+        putVolume(s, r, FX_CHANNEL, 0x61);
+
     keyOff(s, 128, FX_CHANNEL);
 }
 
 void build(Score& s) {
+    // The pad swells anew on every chord.
+    padVolume(s, barRow(8, 1), 26);
     for (int bar = 8; bar < 16; ++bar) {
-        padChord(s, barRow(bar), chordOfBar(bar), 26);
+        padMove(s, barRow(bar), chordOfBar(bar), 7, 'L', 0);
         if (bar < 12) {
             bassBar(s, bar, "R.r.R.r.R.r.R.r.");
             slowArpeggio(s, bar, 28);
@@ -523,13 +548,10 @@ void leadStab(Score& s, int row, const char* pitch, uint8_t arpeggio) {
 // chords follow legato, and every return of A minor swells again from the end of the attack.
 void sectionPad(Score& s, int bar, int firstBar, int volume) {
     if (bar == firstBar) {
-        padChord(s, barRow(bar), chordOfBar(bar), volume);
-        return;
-    }
-    padLegato(s, barRow(bar), chordOfBar(bar));
-    if (bar % 4 == 0) {
-        for (int v = 0; v < 3; ++v)
-            putEffect(s, barRow(bar), PAD_CHANNEL + v, 'L', 30);
+        padMove(s, barRow(bar), chordOfBar(bar), 7, 'L', 0);
+        padVolume(s, barRow(bar, 1), volume);
+    } else {
+        padMove(s, barRow(bar), chordOfBar(bar), 7, bar % 4 == 0 ? 'L' : 0, 30);
     }
 }
 
@@ -604,8 +626,13 @@ void contrast(Score& s) {
     const int heldRow = barRow(63); // pattern 15, row 48
     for (int bar = 48; bar < 63; ++bar) {
         const int i = bar - 48;
-        // The ping-pong pad with a slow tremolo on every held row.
-        padChord(s, barRow(bar), chordOfBar(bar), 28);
+        // The ping-pong pad with a slow tremolo on every row. The tremolo never pauses: a
+        // row without it would leave its last offset in the volume.
+        if (bar == 48) {
+            padMove(s, barRow(bar), chordOfBar(bar), 7, 'C', 28);
+        } else {
+            padMove(s, barRow(bar), chordOfBar(bar), 7, '7', 0);
+        }
         for (int r = 1; r < ROWS_PER_BAR; ++r) {
             for (int v = 0; v < 3; ++v) {
                 putEffect(s, barRow(bar, r), PAD_CHANNEL + v, '7', r == 1 ? 0x34 + 0x10 * v : 0);
@@ -632,12 +659,16 @@ void contrast(Score& s) {
     Voice flute{BELL_CHANNEL, FLUTE};
     flute.vibrato = 0x42;
     flute.columnVibrato = true;
+    flute.legato = true;
     melodyBars(s, flute, 48, COUNTER);
     // Its echo, two rows and two ticks later, on the echo channel.
     for (int r = barRow(48); r < heldRow + 13 - 2; ++r) {
         const xm::Cell& in = s.at(r, BELL_CHANNEL);
         xm::Cell out;
-        if (in.note >= 1 && in.note <= 96) {
+        if (in.note >= 1 && in.note <= 96 && in.instrument == 0) {
+            out.note = in.note; // legato
+            out.volume = in.volume;
+        } else if (in.note >= 1 && in.note <= 96) {
             out.note = in.note;
             out.instrument = FLUTE;
             out.volume = setVolume(18);
@@ -656,7 +687,11 @@ void contrast(Score& s) {
     // The held beat: the dominant chord with a crash and a snare roll lasts four rows (a
     // pattern delay of three), and a pattern break after row 60 skips the last three rows,
     // so the climax still starts on time.
-    padChord(s, heldRow, chordOfBar(63), 38);
+    padMove(s, heldRow, chordOfBar(63), 7, '7', 0);
+    for (int r = 1; r <= 12; ++r) {
+        for (int v = 0; v < 3; ++v)
+            putEffect(s, heldRow + r, PAD_CHANNEL + v, '7', 0);
+    }
     putNote(s, heldRow, BASS_CHANNEL, chordOfBar(63).root, BASS);
     putNote(s, heldRow + 8, BASS_CHANNEL, transpose(chordOfBar(63).root, 12), BASS, setVolume(44));
     // The crash goes on the lead's channel, silent here: the riser holds the effects channel.
@@ -665,6 +700,11 @@ void contrast(Score& s) {
     snareSteps(s, heldRow, "R...x.x.3579X");
     putEffect(s, heldRow, HATS_CHANNEL, 'E', 0xE3);
     putEffect(s, heldRow + 12, HATS_CHANNEL, 'D', 0x00);
+    // The flute and its echo fall silent on the last tick, before the climax's notes.
+    putEffect(s, heldRow + 12, BELL_CHANNEL, 'E', 0xC4);
+    putEffect(s, heldRow + 12, ECHO_CHANNEL, 'E', 0xC4);
+    putEffect(s, heldRow + 12, BASS_CHANNEL, 'E', 0xC4); // row 63, where it would go, is skipped
+
     // The riser climbs over the last two bars, through the held beat.
     riser(s, barRow(62), 16 + 13, "C-3", 8, 0x03, 4);
 }
@@ -676,9 +716,11 @@ void climax(Score& s) {
         // Two pad voices hold the chord; the low one plays off-beat stabs that jump straight
         // into the sustained part of the envelope, shimmer, and are cut.
         if (bar == 64) {
-            padChord(s, barRow(bar), c, 26, 6);
+            padMove(s, barRow(bar), c, 6, 'L', 0);
+            padVolume(s, barRow(bar, 1), 26, 6);
+            putEffect(s, barRow(bar), PAD_CHANNEL, 'E', 0xC4); // silent before its first stab
         } else {
-            padLegato(s, barRow(bar), c, 6);
+            padMove(s, barRow(bar), c, 6);
         }
         for (int r : {2, 10}) {
             const int row = barRow(bar, r);
@@ -717,8 +759,12 @@ void climax(Score& s) {
 void outro(Score& s) {
     // Thinning out: the last turn of the main loop with fewer drums.
     const int hatVolumes[4] = {28, 24, 20, 17};
+    // The stabs are over and the low voice starts again; the chord swells on every change.
+    padStart(s, barRow(80), chordOfBar(80), 26, 1);
+    padMove(s, barRow(80), chordOfBar(80), 6, 'L', 0);
+    padVolume(s, barRow(80, 1), 26, 6);
     for (int bar = 80; bar < 84; ++bar) {
-        padChord(s, barRow(bar), chordOfBar(bar), 26);
+        if (bar > 80) padMove(s, barRow(bar), chordOfBar(bar), 7, 'L', 0);
         slowArpeggio(s, bar, 22 - 2 * (bar - 80));
         bassBar(s, bar, "R.......O.......");
         kickSteps(s, barRow(bar), "x.......x.......");
@@ -734,7 +780,7 @@ void outro(Score& s) {
 
     // F - G - E, and A major on the last hit at 139.2 s; the drums stop there.
     for (int bar = 84; bar < 87; ++bar) {
-        padChord(s, barRow(bar), chordOfBar(bar), 28);
+        padMove(s, barRow(bar), chordOfBar(bar), 7, 'L', 0);
         slowArpeggio(s, bar, 16);
     }
     bassBar(s, 84, "R.......O.......");
@@ -751,7 +797,8 @@ void outro(Score& s) {
     melodyBars(s, lead, 84, {"A-5:6 G-5:2 F-5:8~", "D-5:6 G-5:2 B-5:8~", "B-5:8~ G#5:8~"});
 
     const int last = barRow(87);
-    padChord(s, last, chordOfBar(87), 30);
+    padMove(s, last, chordOfBar(87), 7, 'L', 30);
+
     putNote(s, last, BASS_CHANNEL, chordOfBar(87).root, BASS);
     kickSteps(s, last, "X");
     for (int r = 1; r < 4; ++r)
@@ -799,7 +846,9 @@ xm::Module composeShow() {
     m.speed = 5;
     m.bpm = 125;
     m.restart = 0;
+    cutBeforeRetriggers(s, BASS_CHANNEL);
     m.patterns = cutPatterns(s, m.orders);
+
     m.instruments = makeInstruments();
     (void)BAR_COUNT;
     return m;

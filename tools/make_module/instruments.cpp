@@ -127,7 +127,7 @@ const std::vector<double> HAT_SQUARES = {317.0, 465.6, 563.4, 797.1, 823.5, 1220
 
 xm::Instrument kick() {
     const double rate = BASE_RATE;
-    const size_t length = 2400; // 0.29 s
+    const size_t length = 2100; // 0.25 s
     Wave w(length);
     double phase = 0.0;
     double sweep = 1.0, click = 1.0, body = 1.0;
@@ -224,7 +224,8 @@ xm::Instrument bass() {
         phases.push_back(0.0);
     }
     xm::Sample s = sampleOf(
-        "saw cycle", quantise(harmonicCycle(128, amplitudes, phases), 0.9, true), true, 40, 24);
+        "saw cycle", quantise(harmonicCycle(128, amplitudes, phases), 0.9, true), true, 36, 24);
+
     loopOver(s, xm::Loop::FORWARD, 0, 128);
     xm::Instrument ins = instrumentOf("bass", std::move(s));
     ins.volume =
@@ -362,7 +363,7 @@ xm::Instrument flute() {
 
 xm::Instrument riser() {
     const double rate = BASE_RATE;
-    const size_t fade = 128, loop = 1024;
+    const size_t fade = 128, loop = 2048;
     Noise noise(0x7153Bu);
     const double hp = exact::onePole(300.0, rate);
     const double lp = exact::onePole(2200.0, rate);
@@ -382,7 +383,8 @@ xm::Instrument riser() {
 
 xm::Instrument crash() {
     const double rate = 4.0 * BASE_RATE;
-    const size_t attack = 480, loop = 4096;
+    const size_t attack = 480, loop = 3072;
+
     const std::vector<double> squares = {317.0,  465.6,  563.4,  797.1, 823.5,
                                          1220.0, 1544.0, 1873.0, 2410.0};
     Wave w = metalNoise(attack + loop, rate, squares, 1.3, 3200.0, 16000.0, 0xC4A5Bu);

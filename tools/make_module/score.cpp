@@ -84,6 +84,15 @@ void keyOff(Score& s, int row, int channel) {
     c.note = xm::NOTE_KEY_OFF;
 }
 
+uint8_t soundingNote(const Score& s, int row, int channel) {
+    for (int r = row - 1; r >= 0; --r) {
+        const xm::Cell& c = s.at(r, channel);
+        if (c.note == xm::NOTE_KEY_OFF || c.effect == effectNumber('K')) return 0;
+        if (c.note != 0) return c.note;
+    }
+    return 0;
+}
+
 int melody(Score& s, const Voice& v, int startRow, const std::string& line) {
     std::istringstream in(line);
     std::string token;
@@ -105,6 +114,10 @@ int melody(Score& s, const Voice& v, int startRow, const std::string& line) {
             prefix = head[0];
             head = head.substr(1);
         }
+        if (prefix == 0 && v.legato && head != "---" && head != "..." &&
+            soundingNote(s, row, v.channel) != 0) {
+            prefix = '&';
+        }
         if (head == "---") {
             keyOff(s, row, v.channel);
         } else if (head != "...") {
@@ -117,9 +130,8 @@ int melody(Score& s, const Voice& v, int startRow, const std::string& line) {
                 c.effect = effectNumber('3');
                 c.param = v.portamento;
             } else if (prefix == '&') {
-                // Tone portamento from the volume column, at full speed: the new pitch without
-                // a restart.
-                c.volume = 0xFF;
+                c.volume = LEGATO;
+
             } else {
                 c.instrument = v.instrument;
                 if (accent) {

@@ -67,13 +67,23 @@ void putEffect(Score& s, int row, int channel, char letter, uint8_t param);
 void putVolume(Score& s, int row, int channel, uint8_t volumeColumn);
 void keyOff(Score& s, int row, int channel);
 
+// Volume-column tone portamento at full speed: the new pitch without a restart. (A slower
+// speed would do the same in this player; at full speed a player that slides instead still
+// arrives within a tick.)
+constexpr uint8_t LEGATO = 0xFF;
+
+// The note sounding on a channel just before `row` (the last one started there and not keyed
+// off), or 0.
+uint8_t soundingNote(const Score& s, int row, int channel);
+
 // A melody line: blank-separated tokens "[prefix]NOTE:ROWS[suffix]", played one after the
 // other from the start row. NOTE is a note name, "---" for a rest (key-off at its start) or
 // "..." for a tie (the previous note goes on). Prefixes: '/' slides into the note with tone
 // portamento, '&' changes pitch without restarting (volume-column tone portamento), '^'
 // scoops into the note (fine slide down on its first row, back up on the next). Suffixes on
 // the held rows after the note's first: '~' vibrato, '>' fade, '~>' vibrato and fade, '*'
-// tremor stutter, '!' an accented start.
+// tremor stutter, '!' an accented start. A legato voice plays every note that follows a
+// sounding one as with '&'.
 struct Voice {
     int channel;
     uint8_t instrument;
@@ -85,6 +95,7 @@ struct Voice {
     uint8_t fade = 0x02;        // Axy / 6xy slide
     uint8_t tremor = 0x11;      // Txy
     bool columnVibrato = false; // '~' from the volume column (speed, then depth) instead of 4xy
+    bool legato = false;
 };
 // Returns the row after the line.
 int melody(Score& s, const Voice& v, int startRow, const std::string& line);
