@@ -325,19 +325,26 @@ void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
     constexpr float ROUNDER = 12582912.0f;
     const int64_t values = int64_t(frames) * 2;
     int64_t i = 0;
-#ifdef MIXER_VECTORS
-    typedef int32_t Int4 __attribute__((vector_size(16)));
-    typedef int16_t Short4 __attribute__((vector_size(8)));
+#if defined(MIXER_VECTORS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight values at once. After the rounding addition a value n lies in [2^23, 2^24), where
+    // its bit pattern is 0x4B400000 + n: the low 16 bits are n as a 16-bit integer.
+    typedef int16_t Short8 __attribute__((vector_size(16)));
     const Float4 low = {-32768.0f, -32768.0f, -32768.0f, -32768.0f};
     const Float4 high = {32767.0f, 32767.0f, 32767.0f, 32767.0f};
     const Float4 rounder = {ROUNDER, ROUNDER, ROUNDER, ROUNDER};
-    for (; i + 4 <= values; i += 4) {
-        Float4 v;
-        std::memcpy(&v, source + i, sizeof v);
-        v = v > low ? v : low; // also NaN
-        v = v < high ? v : high;
-        v = (v + rounder) - rounder;
-        const Short4 pcm = __builtin_convertvector(__builtin_convertvector(v, Int4), Short4);
+    for (; i + 8 <= values; i += 8) {
+        Float4 a, b;
+        std::memcpy(&a, source + i, sizeof a);
+        std::memcpy(&b, source + i + 4, sizeof b);
+        a = a > low ? a : low; // also NaN
+        b = b > low ? b : low;
+        a = (a < high ? a : high) + rounder;
+        b = (b < high ? b : high) + rounder;
+        Short8 lowHalvesA, lowHalvesB;
+        std::memcpy(&lowHalvesA, &a, sizeof a);
+        std::memcpy(&lowHalvesB, &b, sizeof b);
+        const Short8 pcm =
+            __builtin_shufflevector(lowHalvesA, lowHalvesB, 0, 2, 4, 6, 8, 10, 12, 14);
         std::memcpy(destination + i, &pcm, sizeof pcm);
     }
 #endif
