@@ -13,8 +13,7 @@ namespace {
 
 using namespace score;
 
-constexpr int PATTERN_COUNT = 23;
-constexpr int BAR_COUNT = PATTERN_COUNT * 4;
+constexpr int PATTERN_COUNT = 23; // 147.2 s; the show ends at 144 s, in the silence of the last
 
 // ---- harmony ------------------------------------------------------------------------------
 
@@ -629,7 +628,7 @@ void contrast(Score& s) {
         // The ping-pong pad with a slow tremolo on every row. The tremolo never pauses: a
         // row without it would leave its last offset in the volume.
         if (bar == 48) {
-            padMove(s, barRow(bar), chordOfBar(bar), 7, 'C', 28);
+            padMove(s, barRow(bar), chordOfBar(bar), 7, 'C', 24);
         } else {
             padMove(s, barRow(bar), chordOfBar(bar), 7, '7', 0);
         }
@@ -717,19 +716,19 @@ void climax(Score& s) {
         // into the sustained part of the envelope, shimmer, and are cut.
         if (bar == 64) {
             padMove(s, barRow(bar), c, 6, 'L', 0);
-            padVolume(s, barRow(bar, 1), 26, 6);
+            padVolume(s, barRow(bar, 1), 30, 6);
             putEffect(s, barRow(bar), PAD_CHANNEL, 'E', 0xC4); // silent before its first stab
         } else {
             padMove(s, barRow(bar), c, 6);
         }
         for (int r : {2, 10}) {
             const int row = barRow(bar, r);
-            putNote(s, row, PAD_CHANNEL, c.arp[0], PAD, setVolume(30));
+            putNote(s, row, PAD_CHANNEL, c.arp[0], PAD, setVolume(34));
             putEffect(s, row, PAD_CHANNEL, 'L', 70);
             putEffect(s, row + 1, PAD_CHANNEL, '0', c.shimmer);
             putEffect(s, row + 2, PAD_CHANNEL, 'E', 0xC2);
         }
-        shimmer(s, bar, 19);
+        shimmer(s, bar, 21);
         bassBar(s, bar, i % 2 == 1 ? "R.RR..O.R.FRO.FO" : "R..R..O.R.F.O.F.");
         kickSteps(s, barRow(bar), i % 2 == 0 ? "x.....x...x....x" : "x.....x.x.x.....");
         if (bar == 71) {
@@ -740,11 +739,11 @@ void climax(Score& s) {
             snareSteps(s, barRow(bar), i % 2 == 1 ? "....x..g....x.g." : "....x.......x..v");
         }
         // Double-time hats, thrown left and right, with rolls at the end of each phrase.
-        hatSteps(s, barRow(bar), i % 4 == 3 ? "lyXylyXylyXyrrro" : "lyXylyXylyXylyXo", 26);
+        hatSteps(s, barRow(bar), i % 4 == 3 ? "lyXylyXylyXyrrro" : "lyXylyXylyXylyXo", 30);
     }
     Voice lead{LEAD_CHANNEL, LEAD};
     lead.transpose = 12;
-    lead.volume = 52;
+    lead.volume = 56;
     melodyBars(s, lead, 64, climaxTheme());
     echo(s, LEAD_CHANNEL, ECHO_CHANNEL, barRow(64), barRow(80), 3, 24, 0x30, true);
     // The bell doubles the theme an octave below the lead.
@@ -850,6 +849,6 @@ xm::Module composeShow() {
     m.patterns = cutPatterns(s, m.orders);
 
     m.instruments = makeInstruments();
-    (void)BAR_COUNT;
+
     return m;
 }
