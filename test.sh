@@ -44,7 +44,7 @@ if [ -f "$root/tests/music/CMakeLists.txt" ] && grep -q tsan "$root/tests/music/
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DINVITE_SANITIZE=thread \
     -DINVITE_LOGIC_ONLY=ON >/dev/null
   cmake --build build-tsan -j"$jobs"
-  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan --timeout 600)
+  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --no-tests=error -L tsan --timeout 600)
 fi
 
 if [ -f "$root/tests/fuzz/CMakeLists.txt" ]; then
