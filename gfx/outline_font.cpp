@@ -221,6 +221,16 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
     glyphMetrics = new GlyphMetrics[LIST_COUNT];
     listBase = glGenLists(LIST_COUNT);
     if (listBase == 0) return;
+    // Where the platform builds the lists itself there is nothing to tessellate here.
+    platform::GlyphListMetrics built[BUILT_GLYPHS];
+    if (platform::buildGlyphLists(faceName, extrusion, listBase, BUILT_GLYPHS, built)) {
+        for (int code = 0; code < BUILT_GLYPHS; ++code) {
+            const platform::GlyphListMetrics& b = built[code];
+            glyphMetrics[code] = {b.blackBoxX, b.blackBoxY, b.originX, b.originY, b.cellIncX,
+                                  b.cellIncY};
+        }
+        return;
+    }
     faceListBase = glGenLists(BUILT_GLYPHS);
     if (faceListBase == 0) return;
     platform::GlyphFace* face = platform::openGlyphFace(faceName);

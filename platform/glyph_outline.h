@@ -24,6 +24,21 @@ struct GlyphOutline {
     float advance = 0.0f;           // pen movement along +x to the next character, in ems
 };
 
+// Where a glyph sits in its cell, for lists that the platform builds itself; in ems, y up.
+struct GlyphListMetrics {
+    float blackBoxX = 0.0f, blackBoxY = 0.0f; // the smallest box around the glyph's outline
+    float originX = 0.0f, originY = 0.0f;     // its upper left corner, from the glyph's origin
+    float cellIncX = 0.0f, cellIncY = 0.0f;   // how far the glyph's list moves the origin
+};
+
+// Where the platform builds solid glyph lists itself (Windows: wglUseFontOutlinesA), it builds
+// list listBase + c for each code c from 0 to count - 1 from `faceName` (its character filled,
+// front face at z = 0, extruded by `extrusion` along -z, then the origin moved by the advance
+// along +x), fills metrics[0 .. count - 1] and returns true; needs a current context. False
+// where it has no such service or it failed: the caller builds the lists from the outlines.
+bool buildGlyphLists(const char* faceName, float extrusion, unsigned listBase, int count,
+                     GlyphListMetrics* metrics);
+
 // Opens `faceName` if it is installed, else a black weight of Lato, else DejaVu Sans Bold.
 // Null when none of them can be opened.
 GlyphFace* openGlyphFace(const char* faceName);
