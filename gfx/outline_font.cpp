@@ -226,8 +226,8 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
     if (platform::buildGlyphLists(faceName, extrusion, listBase, BUILT_GLYPHS, built)) {
         for (int code = 0; code < BUILT_GLYPHS; ++code) {
             const platform::GlyphListMetrics& b = built[code];
-            glyphMetrics[code] = {b.blackBoxX, b.blackBoxY, b.originX, b.originY, b.cellIncX,
-                                  b.cellIncY};
+            glyphMetrics[code] = {b.blackBoxX, b.blackBoxY, b.originX,
+                                  b.originY,   b.cellIncX,  b.cellIncY};
         }
         return;
     }

@@ -227,7 +227,9 @@ GlyphFace* openFile(const std::string& file, int index) {
 } // namespace
 
 // SDL and FreeType build no lists: the font tessellates the outlines itself.
-bool buildGlyphLists(const char*, float, unsigned, int, GlyphListMetrics*) { return false; }
+bool buildGlyphLists(const char*, float, unsigned, int, GlyphListMetrics*) {
+    return false;
+}
 
 GlyphFace* openGlyphFace(const char* faceName) {
     const FaceRequest requests[] = {
