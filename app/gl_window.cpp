@@ -96,6 +96,7 @@ void GlWindow::destroy() {
 
 bool GlWindow::createWindow() {
     moduleHandle = platform::moduleHandle();
+    platform::setWindowProcedure(windowProc);
     if (!platform::registerWindowClass(title)) {
         errorBox("Failed To Register The Window Class.");
         return false;

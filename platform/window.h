@@ -74,6 +74,13 @@ struct Event {
     SystemCommand command = SystemCommand::Other;
 };
 
+// The program's window procedure (windowProc of app/gl_window.h), registered before the window
+// is created. Where the system sends events straight to the window instead of queueing them
+// (on Windows: size, activation, close requests, system commands), the platform calls it with
+// them as they happen. The SDL layer queues every event and only stores it.
+using WindowProcedure = int (*)(const Event& event);
+void setWindowProcedure(WindowProcedure procedure);
+
 // Takes the next pending event off the queue; false when there is none. Never waits.
 bool pollEvent(Event* event);
 

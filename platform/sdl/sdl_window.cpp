@@ -22,6 +22,7 @@ const char* const WINDOW_DATA = "invite.window";
 bool modeSwitchPending = false;
 SDL_DisplayMode pendingMode;
 SDL_Window* fullScreenWindow = nullptr;
+WindowProcedure windowProcedure = nullptr; // SDL sends nothing past the queue: kept, not called
 
 bool setFormatAttributes(int colorBits, int depthBits) {
     int channel = colorBits >= 24 ? 8 : 5;
@@ -40,6 +41,8 @@ bool setFormatAttributes(int colorBits, int depthBits) {
 }
 
 } // namespace
+
+void setWindowProcedure(WindowProcedure procedure) { windowProcedure = procedure; }
 
 void* moduleHandle() {
     static char token;

@@ -1,0 +1,62 @@
+// The glyph lists of the 3-D font on Windows: GDI makes the face, and wglUseFontOutlinesA
+// tessellates and extrudes its outlines into the display lists itself. The font stays
+// selected into the window's device context, and it and the lists live as long as the
+// program. Windows hands out no outlines of its own: the lists come from buildGlyphLists.
+#include "platform/glyph_outline.h"
+
+#include "platform/win32/win_native.h"
+
+#include <GL/gl.h>
+
+namespace platform {
+namespace {
+
+HFONT fontHandle = nullptr;              // the GDI font, never deleted
+GLYPHMETRICSFLOAT* glyphCells = nullptr; // what wglUseFontOutlinesA reports, never freed
+
+} // namespace
+
+bool buildGlyphLists(const char* faceName, float extrusion, unsigned listBase, int count,
+                     GlyphListMetrics* metrics) {
+    HDC deviceContext = wglGetCurrentDC();
+    if (!deviceContext || count <= 0) return false;
+    glyphCells = new GLYPHMETRICSFLOAT[static_cast<unsigned>(count)]();
+    // Height 2 and the other fields as the outlines want them; the lists are scaled to an em
+    // of 1 whatever the height.
+    fontHandle = CreateFontA(2, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, faceName);
+    if (!fontHandle) return false;
+    SelectObject(deviceContext, fontHandle);
+    // Deviation 0: the finest the system offers, one design unit.
+    if (!wglUseFontOutlinesA(deviceContext, 0, static_cast<DWORD>(count), listBase, 0.0f, extrusion,
+                             WGL_FONT_POLYGONS, glyphCells))
+        return false;
+    for (int code = 0; code < count; ++code) {
+        const GLYPHMETRICSFLOAT& cell = glyphCells[code];
+        GlyphListMetrics& m = metrics[code];
+        m.blackBoxX = cell.gmfBlackBoxX;
+        m.blackBoxY = cell.gmfBlackBoxY;
+        m.originX = cell.gmfptGlyphOrigin.x;
+        m.originY = cell.gmfptGlyphOrigin.y;
+        m.cellIncX = cell.gmfCellIncX;
+        m.cellIncY = cell.gmfCellIncY;
+    }
+    return true;
+}
+
+GlyphFace* openGlyphFace(const char* /*faceName*/) {
+    return nullptr;
+}
+
+void closeGlyphFace(GlyphFace* /*face*/) {}
+
+const char* glyphFaceName(const GlyphFace* /*face*/) {
+    return "";
+}
+
+bool loadGlyphOutline(GlyphFace* /*face*/, unsigned char /*code*/, GlyphOutline* outline) {
+    *outline = GlyphOutline{};
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,150 @@
+# Helpers of the Windows tests: invite.exe under Wine, on a private Xvfb, with a private Wine
+# prefix and, where a test wants sound, a private PulseAudio server with a null sink. Source it;
+# BUILD (the cross build), SOURCE and HOST_TOOLS (the folder of the host helpers) are the
+# script's arguments. A script exits with 77 (skipped) when Wine or X is not there.
+set -euo pipefail
+BUILD=${1:?cross build folder}
+SOURCE=${2:?source folder}
+HOST_TOOLS=${3:?host tools folder}
+EXE="$BUILD/invite.exe"
+TITLE="Tremavolk Invite! by plinto/Gruvant"
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in wine wineserver Xvfb xdotool xwininfo; do
+  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+done
+[ -f "$EXE" ] || skip "$EXE has not been built"
+
+WORK=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+PULSE_PID=""
+# Wine, the sound server and their clients write only below WORK.
+mkdir -p "$WORK/home"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/home/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installers on a fresh prefix and no desktop menu entries; the show needs
+# none of them.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export LIBGL_ALWAYS_SOFTWARE=1
+# Sound only from a server of our own: none unless start_pulse runs, and never one spawned.
+mkdir -p "$WORK/pulse"
+printf 'autospawn = no\n' >"$WORK/pulse/client.conf"
+export PULSE_CLIENTCONFIG="$WORK/pulse/client.conf" PULSE_SERVER="unix:$WORK/pulse/native"
+export PULSE_RUNTIME_PATH="$WORK/pulse/runtime" PULSE_STATE_PATH="$WORK/pulse/state"
+export PULSE_COOKIE="$WORK/pulse/cookie"
+unset PULSE_SINK PULSE_SOURCE
+
+cleanup() {
+  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
+  [ -d "$WINEPREFIX" ] && timeout 20 wineserver -k 2>/dev/null || true
+  [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# start_xvfb [WxHxD]: a server of our own; it picks a free display itself and reports it.
+start_xvfb() {
+  local screen=${1:-1024x768x24} i n=""
+  Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for i in $(seq 200); do
+    n=$(cat "$WORK/display" 2>/dev/null || true)
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$n" ] || fail "no X server could be started"
+  export DISPLAY=":$n"
+}
+
+# init_prefix: a fresh Wine prefix in which windows take the keyboard focus on a bare X server.
+init_prefix() {
+  timeout 180 wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    >/dev/null 2>&1 || fail "the Wine registry could not be set"
+}
+
+# start_pulse: a PulseAudio server on a private socket whose default sink is a null sink at
+# 44,100 Hz; its monitor source cap.monitor records what is played.
+start_pulse() {
+  local i
+  command -v pulseaudio >/dev/null 2>&1 || skip "pulseaudio is not installed"
+  command -v parec >/dev/null 2>&1 || skip "parec is not installed"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --log-target=file:"$WORK/pulse/log" \
+    -L "module-native-protocol-unix socket=$WORK/pulse/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=cap rate=44100 channels=2 format=s16le" \
+    -L "module-always-sink" >/dev/null 2>&1 &
+  PULSE_PID=$!
+  for i in $(seq 100); do
+    timeout 5 pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$PULSE_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the PulseAudio server did not start"
+}
+
+# find_window TITLE [SECONDS]: prints the id of the first window whose name is TITLE.
+find_window() {
+  local title=$1 seconds=${2:-30} id i
+  for i in $(seq $((seconds * 10))); do
+    id=$(timeout 5 xwininfo -root -tree 2>/dev/null |
+      awk -v t="\"$title\"" 'index($0, t) { print $1; exit }') || true
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# window_gone TITLE: true when no window has that name.
+window_gone() {
+  ! timeout 5 xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\""
+}
+
+# press KEY in window ID, through the X server's focus as Wine wants it.
+press() {
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || true
+  timeout 5 xdotool key --clearmodifiers "$2" 2>/dev/null || true
+}
+
+# answer TITLE KEY: waits for the message box named TITLE and presses KEY in it. Return is its
+# default button, Yes; n is No.
+answer() {
+  local id
+  id=$(find_window "$1" 60) || fail "no message box \"$1\" appeared"
+  sleep 0.5
+  press "$id" "$2"
+}
+
+# start_app PROGRAM...: runs it in the background, output into $WORK/out and $WORK/err.
+start_app() {
+  "$@" >"$WORK/out" 2>"$WORK/err" &
+  APP_PID=$!
+}
+
+# start_show: invite.exe under Wine, killed after two minutes whatever happens.
+start_show() { start_app timeout -s KILL 120 wine "$EXE"; }
+
+# wait_app SECONDS: waits for the program to end; sets RC to its exit code, or "timeout".
+wait_app() {
+  local seconds=$1 i
+  RC=timeout
+  for i in $(seq $((seconds * 20))); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      RC=0
+      wait "$APP_PID" || RC=$?
+      APP_PID=""
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+
+# shot WINDOW FILE: the window's pixels as a binary PPM.
+shot() { timeout 10 "$HOST_TOOLS/x11_shot" "$1" "$2"; }
