@@ -58,4 +58,11 @@ if [ -f "$root/tests/fuzz/CMakeLists.txt" ]; then
     { tail -50 build-fuzz/fuzz.log; exit 1; }
   tail -3 build-fuzz/fuzz.log
 fi
+# ---- the native Windows build: cross-compiled with MinGW-w64, its tests run under Wine --------
+./tools/ensure_packages.sh g++-mingw-w64-x86-64-posix wine wine64 pulseaudio pulseaudio-utils
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-win -j"$jobs"
+(cd build-win && ctest --output-on-failure -j"$jobs" -L win --timeout 600)
+
 echo "all tests passed"

@@ -1,6 +1,7 @@
 # The show as a user meets it under Wine: both questions answered from the keyboard (No to
 # full screen, No to music), the 640x480 window, frames that show the moving scenes, the
-# vertex listing on standard output, and any key ends it with exit code 0.
+# vertex listing on standard output, and a key ends it with exit code 0; then again, ended by
+# Shift alone.
 . "$(dirname "$0")/lib.sh"
 [ -x "$HOST_TOOLS/x11_shot" ] || skip "the X window grabber was not built (libx11-dev)"
 start_xvfb
@@ -36,3 +37,13 @@ digest=$(tr -d '\r' <"$WORK/out" | sha256sum | cut -d ' ' -f 1)
 [ "$digest" = d9c9e6ad4199b7062c6c17f7d7777d8f803b4381d5335d68f6618bf16ebbf618 ] ||
   fail "the vertex listing differs from the show's (sha256 $digest)"
 echo "ok: questions, window, moving frames, listing and a key that ends the show"
+
+start_show
+answer "FullScreen?" n
+answer "Music?" n
+id=$(find_window "$TITLE" 60) || fail "the show's window did not appear the second time"
+sleep 1
+press "$id" Shift_L
+wait_app 20
+[ "$RC" = 0 ] || fail "exit code $RC after Shift, expected 0"
+echo "ok: Shift alone ends the show"
