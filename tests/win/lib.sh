@@ -26,7 +26,10 @@ mkdir -p "$WORK/home"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
 export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/home/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEARCH=win64
+# A fresh prefix holds about 700 MB of Windows libraries: it lives in the build folder, on disk,
+# not in a /tmp that may be memory.
+WINEPREFIX=$(mktemp -d "$BUILD/tests/win/prefix.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installers on a fresh prefix and no desktop menu entries; the show needs
 # none of them.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -41,7 +44,11 @@ unset PULSE_SINK PULSE_SOURCE
 
 cleanup() {
   [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
-  [ -d "$WINEPREFIX" ] && timeout 20 wineserver -k 2>/dev/null || true
+  if [ -d "$WINEPREFIX" ]; then
+    timeout 20 wineserver -k 2>/dev/null || true
+    timeout 20 wineserver -w 2>/dev/null || true # it saves the registry as it leaves
+    rm -rf "$WINEPREFIX"
+  fi
   [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
