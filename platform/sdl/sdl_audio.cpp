@@ -19,7 +19,7 @@ namespace {
 
 struct SdlAudio {
     SDL_AudioDeviceID id = 0;
-    SDL_AudioSpec spec = {};
+    SDL_AudioSpec format = {}; // what the device is opened with
     const std::uint8_t* ring = nullptr; // the player's ring; read only inside the callback
     std::uint32_t ringBytes = 0;
     std::atomic<std::uint64_t> bytesPlayed{0};
@@ -50,7 +50,7 @@ void fillChunk(void* user, Uint8* stream, int length) {
 
 void* openDevice(std::int32_t rate) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-    SDL_AudioSpec& want = sdlAudio.spec;
+    SDL_AudioSpec& want = sdlAudio.format;
     want = SDL_AudioSpec{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
@@ -77,7 +77,7 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     audio->ring = reinterpret_cast<const std::uint8_t*>(ring);
     audio->ringBytes = frames > 0 ? static_cast<std::uint32_t>(frames) * 4u : 0u;
     audio->bytesPlayed.store(0);
-    audio->id = SDL_OpenAudioDevice(nullptr, 0, &audio->spec, nullptr, 0);
+    audio->id = SDL_OpenAudioDevice(nullptr, 0, &audio->format, nullptr, 0);
     if (audio->id != 0) SDL_PauseAudioDevice(audio->id, 0);
 }
 

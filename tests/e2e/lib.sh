@@ -17,37 +17,7 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_xvfb [WxHxD]: a server of our own; it picks a free display itself and reports it.
-start_xvfb() {
-  local screen=${1:-1024x768x24} i n=""
-  Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for i in $(seq 200); do
-    n=$(cat "$WORK/display" 2>/dev/null || true)
-    [ -n "$n" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -n "$n" ] || fail "no X server could be started"
-  export DISPLAY=":$n"
-}
-
-# find_window TITLE [SECONDS]: prints the id of the first window whose name is TITLE.
-find_window() {
-  local title=$1 seconds=${2:-20} id i
-  for i in $(seq $((seconds * 10))); do
-    id=$(timeout 5 xwininfo -root -tree 2>/dev/null |
-      awk -v t="\"$title\"" 'index($0, t) { print $1; exit }') || true
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# window_gone TITLE: true when no window has that name.
-window_gone() {
-  ! timeout 5 xwininfo -root -tree 2>/dev/null | grep -qF "\"$1\""
-}
+. "$SOURCE/tests/x_session.sh"
 
 # answer TITLE KEY: waits for the box named TITLE and presses KEY in it.
 answer() {
@@ -55,27 +25,6 @@ answer() {
   id=$(find_window "$1" 20) || fail "no window \"$1\" appeared"
   sleep 0.2
   press "$id" "$2"
-}
-
-# start_app PROGRAM...: runs it in the background, output into $WORK/out and $WORK/err.
-start_app() {
-  "$@" >"$WORK/out" 2>"$WORK/err" &
-  APP_PID=$!
-}
-
-# wait_app SECONDS: waits for the program to end; sets RC to its exit code, or "timeout".
-wait_app() {
-  local seconds=$1 i
-  RC=timeout
-  for i in $(seq $((seconds * 20))); do
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-      RC=0
-      wait "$APP_PID" || RC=$?
-      APP_PID=""
-      return 0
-    fi
-    sleep 0.05
-  done
 }
 
 # press KEY in window ID; the window may be gone before the key is released.
