@@ -29,22 +29,11 @@ Vec3 EnneperMesh::normal(float u, float v) const {
 }
 
 std::vector<SurfaceVertex> enneperVertices(const EnneperMesh& surface) {
-    const float step = static_cast<float>(MESH_PI / surface.resolution);
-    const std::vector<float> us = gridValues(surface.uStart, surface.uEnd, surface.resolution);
-    const std::vector<float> vs = gridValues(surface.vStart, surface.vEnd, surface.resolution);
     std::vector<SurfaceVertex> vertices;
-    vertices.reserve(us.size() * vs.size() * 6);
-    for (float v : vs) {
-        const float v1 = v + step;
-        for (float u : us) {
-            const float u1 = u + step;
-            for (const auto& corner : CELL_CORNERS) {
-                const float p = corner[0] ? u1 : u;
-                const float q = corner[1] ? v1 : v;
-                vertices.push_back({surface.normal(p, q), enneperPoint(p, q)});
-            }
-        }
-    }
+    forEachCellCorner(surface.uStart, surface.uEnd, surface.vStart, surface.vEnd,
+                      surface.resolution, [&](float p, float q) {
+                          vertices.push_back({surface.normal(p, q), enneperPoint(p, q)});
+                      });
     return vertices;
 }
 

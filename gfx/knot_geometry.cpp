@@ -66,21 +66,10 @@ Vec3 KnotMesh::normal(float u, float v) const {
 }
 
 std::vector<KnotVertex> knotVertices(const KnotMesh& knot) {
-    const float step = static_cast<float>(MESH_PI / knot.resolution);
-    const std::vector<float> us = gridValues(knot.uStart, knot.uEnd, knot.resolution);
-    const std::vector<float> vs = gridValues(knot.vStart, knot.vEnd, knot.resolution);
     std::vector<KnotVertex> vertices;
-    vertices.reserve(us.size() * vs.size() * 6);
-    for (float v : vs) {
-        const float v1 = v + step;
-        for (float u : us) {
-            const float u1 = u + step;
-            for (const auto& corner : CELL_CORNERS) {
-                const float p = corner[0] ? u1 : u;
-                const float q = corner[1] ? v1 : v;
-                vertices.push_back({p, q, knot.normal(p, q), knot.position(p, q)});
-            }
-        }
-    }
+    forEachCellCorner(knot.uStart, knot.uEnd, knot.vStart, knot.vEnd, knot.resolution,
+                      [&](float p, float q) {
+                          vertices.push_back({p, q, knot.normal(p, q), knot.position(p, q)});
+                      });
     return vertices;
 }

@@ -2,6 +2,7 @@
 // The parameter grid shared by the procedural meshes (the knot tube and the Enneper surface):
 // a point type and the values that a mesh's loop over one parameter takes. Plain arithmetic,
 // no OpenGL; the mesh builders and the unit tests use the same loop.
+#include <cstddef>
 #include <vector>
 
 struct Vec3 {
@@ -39,3 +40,21 @@ inline std::vector<float> gridValues(float start, float bound, float resolution)
 // triangles, (u, v), (u', v'), (u', v) and (u, v), (u, v'), (u', v'). The order fixes the
 // winding of both meshes.
 const int CELL_CORNERS[6][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
+
+// Calls emit(u, v) for every corner of every cell of the grid, rows of v outermost, each cell's
+// six corners in CELL_CORNERS order: the drawing order of both meshes. Returns the count.
+template <class Emit>
+std::size_t forEachCellCorner(float uStart, float uEnd, float vStart, float vEnd,
+                              float resolution, Emit emit) {
+    const float step = static_cast<float>(MESH_PI / resolution);
+    const std::vector<float> us = gridValues(uStart, uEnd, resolution);
+    const std::vector<float> vs = gridValues(vStart, vEnd, resolution);
+    for (float v : vs) {
+        const float v1 = v + step;
+        for (float u : us) {
+            const float u1 = u + step;
+            for (const auto& corner : CELL_CORNERS) emit(corner[0] ? u1 : u, corner[1] ? v1 : v);
+        }
+    }
+    return us.size() * vs.size() * 6;
+}
