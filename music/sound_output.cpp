@@ -138,22 +138,7 @@ void setBpm(Song* song, int32_t bpm) {
     song->samplesPerTick = perTick < 1 ? 1 : perTick;
 }
 
-bool startPlayback(Song* song) {
-    if (song == nullptr) return false;
-    SoundOutput& out = soundOutput;
-    if (out.blockFrames <= 0 || out.bufferFrames <= 0) return false;
-    stopPlayback();
-    releaseRing();
-
-    int16_t* ring =
-        static_cast<int16_t*>(std::calloc(size_t(out.bufferFrames) * 2, sizeof(int16_t)));
-    void* area = std::calloc(size_t(out.bufferFrames) * 8 + 256, 1);
-    if (ring == nullptr || area == nullptr) {
-        std::free(ring);
-        std::free(area);
-        return false;
-    }
-
+void resetSongPlayback(Song* song) {
     song->nextRow = -1;
     song->nextOrder = -1;
     song->globalVolume = song->defaultGlobalVolume;
@@ -176,6 +161,25 @@ bool startPlayback(Song* song) {
         channels[i].voice = &voices[i];
         channels[i].voiceIndex = i;
     }
+}
+
+bool startPlayback(Song* song) {
+    if (song == nullptr) return false;
+    SoundOutput& out = soundOutput;
+    if (out.blockFrames <= 0 || out.bufferFrames <= 0) return false;
+    stopPlayback();
+    releaseRing();
+
+    int16_t* ring =
+        static_cast<int16_t*>(std::calloc(size_t(out.bufferFrames) * 2, sizeof(int16_t)));
+    void* area = std::calloc(size_t(out.bufferFrames) * 8 + 256, 1);
+    if (ring == nullptr || area == nullptr) {
+        std::free(ring);
+        std::free(area);
+        return false;
+    }
+
+    resetSongPlayback(song);
     out.currentSong = song;
 
     out.pcmBuffer = ring;

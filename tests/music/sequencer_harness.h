@@ -40,24 +40,14 @@ inline xmb::ModuleSpec module(int channels, std::initializer_list<const char*> r
     return m;
 }
 
-// The playSong reset: playback state, channels zeroed and linked to their voices.
+// The playSong reset: playback state, channels zeroed and linked to their voices. The channels
+// past the song's own are zeroed and linked too, so that no test sees another test's state.
 inline void resetPlayback(Song* song) {
-    song->nextRow = -1;
-    song->nextOrder = -1;
-    song->globalVolume = song->defaultGlobalVolume;
-    song->speed = song->defaultSpeed;
-    song->row = 0;
-    song->order = 0;
-    song->samplesLeftInTick = 0;
-    song->tick = 0;
-    song->patternDelay = 0;
-    setBpm(song, song->defaultBpm);
-    for (int32_t i = 0; i < MAX_CHANNELS; ++i) {
+    resetSongPlayback(song);
+    for (int32_t i = song->channelCount < 0 ? 0 : song->channelCount; i < MAX_CHANNELS; ++i) {
         channels[i] = Channel{};
         channels[i].voice = &voices[i];
         channels[i].voiceIndex = i;
-        voices[i] = Voice{};
-        voices[i].direction = DIRECTION_FORWARD;
     }
 }
 
