@@ -23,6 +23,7 @@ bool modeSwitchPending = false;
 SDL_DisplayMode pendingMode;
 SDL_Window* fullScreenWindow = nullptr;
 WindowProcedure windowProcedure = nullptr; // SDL sends nothing past the queue: kept, not called
+bool offscreenAllowed = false;
 
 bool setFormatAttributes(int colorBits, int depthBits) {
     int channel = colorBits >= 24 ? 8 : 5;
@@ -42,15 +43,55 @@ bool setFormatAttributes(int colorBits, int depthBits) {
 
 } // namespace
 
-void setWindowProcedure(WindowProcedure procedure) { windowProcedure = procedure; }
+void setWindowProcedure(WindowProcedure procedure) {
+    windowProcedure = procedure;
+}
 
 void* moduleHandle() {
     static char token;
     return &token;
 }
 
+void allowOffscreenDisplay(bool allowed) {
+    offscreenAllowed = allowed;
+}
+
+const char* lastWindowError() {
+    return SDL_GetError();
+}
+
 bool registerWindowClass(const char* /*className*/) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // SDL reads its signal hint at start-up; the program takes SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* display = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland))
+            SDL_SetError("no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                         "(%s)",
+                         SDL_GetError());
+        else
+            SDL_SetError("no display could be opened: %s", SDL_GetError());
+        return false;
+    }
+    // SDL falls back to drawing off screen where it finds no display: nobody would see the
+    // show, so that counts as having no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!offscreenAllowed && driver &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+         SDL_strcmp(driver, "evdev") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = SDL_getenv("DISPLAY");
+        if (display && *display)
+            SDL_SetError("no display could be opened: the X display %s cannot be reached, and "
+                         "SDL's %s driver shows nothing",
+                         display, driver);
+        else
+            SDL_SetError("no display could be opened: DISPLAY is not set, and SDL's %s driver "
+                         "shows nothing",
+                         driver);
+        return false;
+    }
     // The show refuses the screen saver and monitor power-off while it runs.
     SDL_DisableScreenSaver();
     return true;
@@ -64,7 +105,8 @@ bool switchDisplayMode(int width, int height, int colorBits) {
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
         if (mode.w != width || mode.h != height) continue;
         int bits = SDL_BYTESPERPIXEL(mode.format) * 8;
-        if (bits != colorBits && !(colorBits == 32 && SDL_BITSPERPIXEL(mode.format) == 24)) continue;
+        if (bits != colorBits && !(colorBits == 32 && SDL_BITSPERPIXEL(mode.format) == 24))
+            continue;
         pendingMode = mode;
         modeSwitchPending = true;
         return true;
@@ -156,7 +198,9 @@ void showWindow(NativeWindow* window) {
     SDL_SetWindowInputFocus(window->sdl);
 }
 
-void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void showCursor(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 bool swapBuffers(NativeWindow* drawable) {
     if (!drawable) return false;
@@ -169,6 +213,8 @@ NativeWindow* windowFromId(unsigned id) {
     return sdl ? static_cast<NativeWindow*>(SDL_GetWindowData(sdl, WINDOW_DATA)) : nullptr;
 }
 
-SDL_Window* sdlWindow(NativeWindow* window) { return window ? window->sdl : nullptr; }
+SDL_Window* sdlWindow(NativeWindow* window) {
+    return window ? window->sdl : nullptr;
+}
 
 } // namespace platform
