@@ -3,11 +3,21 @@
 #include "app/gl_window.h"
 #include "app/timeline_state.h"
 
+namespace {
+
+bool keysEndShow = true;
+
+} // namespace
+
+void setKeysEndShow(bool enabled) {
+    keysEndShow = enabled;
+}
+
 void pumpMessages() {
     platform::Event event;
     if (!platform::pollEvent(&event)) return;
     using platform::EventType;
-    if (event.type == EventType::KeyDown || event.type == EventType::Close ||
+    if ((event.type == EventType::KeyDown && keysEndShow) || event.type == EventType::Close ||
         event.type == EventType::Quit) {
         quitRequested = 1;
         return;

@@ -5,6 +5,16 @@
 #include <GL/gl.h>
 #include <cstdio>
 
+namespace {
+
+bool vertexListing = true;
+
+} // namespace
+
+void setVertexListing(bool enabled) {
+    vertexListing = enabled;
+}
+
 void EnneperMesh::build() {
     displayList = glGenLists(1);
     glNewList(displayList, GL_COMPILE);
@@ -17,7 +27,9 @@ void EnneperMesh::build() {
         const SurfaceVertex& vertex = vertices[i];
         glNormal3f(vertex.normal.x, vertex.normal.y, vertex.normal.z);
         glVertex3f(vertex.position.x, vertex.position.y, vertex.position.z);
-        std::printf(listingFormat(corner), vertex.position.x, vertex.position.y, vertex.position.z);
+        if (vertexListing)
+            std::printf(listingFormat(corner), vertex.position.x, vertex.position.y,
+                        vertex.position.z);
     }
     glEnd();
     glEndList();

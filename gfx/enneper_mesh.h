@@ -33,3 +33,7 @@ struct EnneperMesh {
     // nothing; the texture environment, generation and binding are the caller's.
     void draw();
 };
+
+// Whether build prints the vertex listing (on by default: it is the show's only text output).
+// The capture tool turns it off, since its standard output is for its own lines.
+void setVertexListing(bool enabled);

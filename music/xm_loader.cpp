@@ -14,6 +14,7 @@ Instrument dummyInstrument = {};
 namespace {
 
 const char* loadError = "";
+LoadReport report;
 
 bool refuse(const char* why) {
     loadError = why;
@@ -173,7 +174,11 @@ bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
                     int32_t sampleIndex) {
     const int64_t width = s.bits / 8;
     const int64_t fits = in.left() / width;
-    if (static_cast<int64_t>(s.length) > fits) s.length = static_cast<uint32_t>(fits);
+    if (static_cast<int64_t>(s.length) > fits) {
+        ++report.samplesShort;
+        report.sampleBytesMissing += (static_cast<int64_t>(s.length) - fits) * width;
+        s.length = static_cast<uint32_t>(fits);
+    }
     normaliseLoop(s);
     if (s.length == 0) {
         s.loopMode = LOOP_NONE;
@@ -238,6 +243,8 @@ bool readInstrument(Source& in, Song* song, int32_t index) {
     Instrument& instrument = song->instruments[index];
     const int64_t start = in.tell();
     const uint32_t headerSize = in.u32();
+    // The fixed part of an instrument's header is 29 bytes.
+    if (start + std::max<int64_t>(headerSize, 29) > in.size) ++report.instrumentsShort;
     in.skip(23);
     const uint16_t sampleCount = in.u16();
     if (sampleCount > INSTRUMENT_SAMPLES) return refuse("an instrument has more than 16 samples");
@@ -317,6 +324,8 @@ void releaseSong(Song* song) {
 bool readModule(Song* song, SongFile* file) {
     loadError = "";
     Source in{file, measure(file)};
+    report = LoadReport{};
+    report.fileBytes = in.size;
 
     static const char signature[17] = {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ',
                                        'M', 'o', 'd', 'u', 'l', 'e', ':', ' '};
@@ -339,6 +348,11 @@ bool readModule(Song* song, SongFile* file) {
     const uint16_t defaultSpeed = in.u16();
     const uint16_t defaultBpm = in.u16();
     in.read(song->orderTable, MAX_ORDERS);
+    report.storedPatterns = storedPatterns;
+    report.songLength = songLength;
+    report.instrumentCount = instrumentCount;
+    report.defaultSpeed = defaultSpeed;
+    report.defaultBpm = defaultBpm;
 
     if (60 + static_cast<int64_t>(headerSize) > in.size)
         return refuse("the header size points past the end of the file");
@@ -368,10 +382,15 @@ bool readModule(Song* song, SongFile* file) {
     if (!song->patterns) return refuse("out of memory");
 
     for (int32_t p = 0; p < storedPatterns; ++p) {
+        const int64_t start = in.tell();
         in.u32(); // pattern header length: the packed data is taken to start at offset 9
         in.u8();  // packing type
         uint16_t rows = in.u16();
         const uint16_t packedSize = in.u16();
+        if (start + 9 + packedSize > in.size) {
+            ++report.patternsShort;
+            report.patternBytesMissing += start + 9 + packedSize - in.size;
+        }
         if (rows > MAX_PATTERN_ROWS) return refuse("a pattern has more than 256 rows");
         // A pattern of 0 rows plays as one empty row.
         const bool empty = rows == 0;
@@ -429,6 +448,10 @@ bool freeSong(Song* song) {
     stopSong(song);
     releaseSong(song);
     return true;
+}
+
+const LoadReport& lastLoadReport() {
+    return report;
 }
 
 const char* lastLoadError() {

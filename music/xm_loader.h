@@ -20,6 +20,28 @@ bool readModule(Song* song, SongFile* file);
 // Stops playback and releases the song with everything it owns. False for a null song.
 bool freeSong(Song* song);
 
+// What the last loadSong or readModule had to do without or change to make its module
+// playable: the reader fills what the file lacks with silence and clamps values rather than
+// refuse, and this tells a tool where, so that it can say so. Filling it changes nothing in
+// what is loaded.
+struct LoadReport {
+    int64_t fileBytes = 0;
+    int32_t storedPatterns = 0;      // patterns the header says the file holds
+    int32_t patternsShort = 0;       // of those, the ones the file ends before or inside
+    int64_t patternBytesMissing = 0; // packed pattern bytes the headers promise beyond the end
+    int32_t instrumentsShort = 0;    // instruments whose header the file ends before or inside
+    int32_t samplesShort = 0;        // samples whose data the file ends before or inside
+    int64_t sampleBytesMissing = 0;  // sample bytes their headers promise beyond the end
+    // As the header gives them, before clamping (see song.h for what was kept).
+    uint16_t songLength = 0;
+    uint16_t instrumentCount = 0;
+    uint16_t defaultSpeed = 0;
+    uint16_t defaultBpm = 0;
+
+    bool truncated() const { return patternsShort > 0 || instrumentsShort > 0 || samplesShort > 0; }
+};
+const LoadReport& lastLoadReport();
+
 // Why the last loadSong or readModule refused its module ("" after a success). The text is
 // static and stays valid until the next load.
 const char* lastLoadError();

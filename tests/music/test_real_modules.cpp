@@ -308,21 +308,97 @@ TEST_F(XmrenderProgram, ReportsFilesItCannotReadOrPlay) {
 
 TEST_F(XmrenderProgram, BadArgumentsShowTheUsage) {
     const std::string in = "'" + dir + "/x.xm' '" + dir + "/x.wav'";
-    const std::string cases[] = {"",
-                                 "'" + dir + "/x.xm'",
-                                 in + " third",
-                                 in + " --rate 7999",
-                                 in + " --rate 96001",
-                                 in + " --rate 44100.5",
-                                 in + " --rate",
-                                 in + " --seconds 0",
-                                 in + " --seconds -3",
-                                 in + " --seconds ten",
-                                 in + " --loud"};
-    for (const std::string& arguments : cases) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "IN.xm and OUT.wav are missing"},
+        {"'" + dir + "/x.xm'", "OUT.wav is missing"},
+        {in + " third", "one file too many: third"},
+        {in + " --rate 7999", "--rate 7999: "},
+        {in + " --rate 96001", "--rate 96001: "},
+        {in + " --rate 44100.5", "--rate 44100.5: "},
+        {in + " --rate", "--rate needs a value"},
+        {in + " --seconds 0", "--seconds 0: "},
+        {in + " --seconds -3", "--seconds -3: "},
+        {in + " --seconds ten", "--seconds ten: "},
+        {in + " --seconds 1e-9", "--seconds 1e-9: less than one frame"},
+        {in + " --loud", "unknown option --loud"}};
+    for (const auto& [arguments, message] : cases) {
         const Outcome r = run(arguments);
         EXPECT_EQ(r.exitCode, 2) << arguments;
-        EXPECT_EQ(r.err.rfind("usage: xmrender", 0), 0u) << arguments;
+        EXPECT_EQ(r.err.rfind("xmrender: " + message, 0), 0u) << arguments << ": " << r.err;
+        EXPECT_NE(r.err.find("\nusage: xmrender"), std::string::npos) << arguments;
+        EXPECT_EQ(r.out, "") << arguments;
+    }
+}
+
+// A module cut anywhere after its header still plays what it holds, and says what it lacks.
+TEST_F(XmrenderProgram, ACutModuleSaysWhatIsMissing) {
+    const std::string module = MODULES + "pekka-kana-2__hiscore.xm";
+    std::vector<uint8_t> bytes;
+    if (!readBytes(module, bytes)) GTEST_SKIP() << "no module";
+    struct Cut {
+        size_t keep;
+        const char* lacks; // a piece of the message
+    };
+    const Cut cuts[] = {
+        {400, "patterns"}, {bytes.size() / 3, "instruments"}, {bytes.size() - 1, "1 sample"}};
+    for (const Cut& cut : cuts) {
+        const std::string path = dir + "/cut.xm";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(cut.keep));
+        const Outcome r = run("'" + path + "' '" + dir + "/cut.wav' --seconds 1 --rate 8000");
+        EXPECT_EQ(r.exitCode, 0) << cut.keep << ": " << r.err;
+        EXPECT_NE(r.err.find("xmrender: " + path + " is cut short: at least "), std::string::npos)
+            << cut.keep << ": " << r.err;
+        EXPECT_NE(r.err.find(cut.lacks), std::string::npos) << cut.keep << ": " << r.err;
+        EXPECT_NE(r.err.find("playing what is there"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(dir + "/cut.wav").size(), 44u + 8000 * 4) << cut.keep;
+    }
+    // The whole file says nothing of the kind.
+    const Outcome r = run("'" + module + "' '" + dir + "/whole.wav' --seconds 1 --rate 8000");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// The summary shows what the loader kept, and where it clamped the header's value.
+TEST_F(XmrenderProgram, TheSummaryShowsClampedValuesAndNoChannels) {
+    const std::string module = MODULES + "pekka-kana-2__hiscore.xm";
+    std::vector<uint8_t> bytes;
+    if (!readBytes(module, bytes)) GTEST_SKIP() << "no module";
+    auto put16 = [&](size_t at, uint16_t v) {
+        bytes[at] = uint8_t(v);
+        bytes[at + 1] = uint8_t(v >> 8);
+    };
+    auto write = [&](const std::string& path) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    put16(64, 300); // song length
+    put16(78, 999); // BPM
+    write(dir + "/clamped.xm");
+    Outcome r = run("'" + dir + "/clamped.xm' '" + dir + "/a.wav' --seconds 1 --rate 8000");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("song length 256 (clamped from 300)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("255 (clamped from 999) BPM"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("23 instruments,"), std::string::npos) << r.out;
+
+    put16(68, 0); // no channels, and so no patterns or instruments either
+    put16(70, 0);
+    put16(72, 0);
+    write(dir + "/silent.xm");
+    r = run("'" + dir + "/silent.xm' '" + dir + "/b.wav' --seconds 1 --rate 8000");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(": 0 channels,"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("has no channels: the render is silence"), std::string::npos) << r.err;
+}
+
+TEST_F(XmrenderProgram, HelpGoesToStandardOutput) {
+    for (const char* help : {"-h", "--help"}) {
+        const Outcome r = run(help);
+        EXPECT_EQ(r.exitCode, 0) << help;
+        EXPECT_EQ(r.out.rfind("usage: xmrender IN.xm OUT.wav", 0), 0u) << help;
+        EXPECT_NE(r.out.find("10,800"), std::string::npos);
+        EXPECT_NE(r.out.find("8,000 to 96,000"), std::string::npos);
+        EXPECT_EQ(r.err, "") << help;
     }
 }
 

@@ -14,6 +14,9 @@ struct RgbImage {
     double meanBrightness(int x0, int y0, int x1, int y1) const;
 };
 
-// fast: the quickest compression, for long runs of frames.
-bool writePng(const std::string& path, const RgbImage& image, bool fast = false);
+// Writes the image as an output file (tools/common/output_file.h: complete or not at all).
+// fast: the quickest compression, for long runs of frames. False on failure, with "cannot
+// write PATH: REASON" in *why when it is given.
+bool writePng(const std::string& path, const RgbImage& image, bool fast = false,
+              std::string* why = nullptr);
 bool readPng(const std::string& path, RgbImage* image);

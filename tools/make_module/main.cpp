@@ -1,25 +1,51 @@
 // Composes the show's module and writes it as an XM file.
 //
-// Usage: make_module OUT.xm
+// Usage: make_module OUT.xm   (written complete or not at all; - is standard output)
 //
 // Everything in the file is made here: the instruments are synthesised (instruments.cpp), the
 // tune is written row by row (composition.cpp) and the writer packs it (xm_writer.cpp). The
 // output is the same, byte for byte, on every machine; resources/module.xm is this output.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "composition.h"
+#include "platform/process.h"
+#include "tools/common/arguments.h"
+#include "tools/common/output_file.h"
 #include "xm_writer.h"
 
 namespace {
 
 constexpr size_t SIZE_LIMIT = 64 * 1024;
 
+const char* const USAGE = "usage: make_module OUT.xm   (- for standard output)\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_module OUT.xm\n");
+    platform::ensureStandardStreams();
+    platform::installStopSignals();
+    platform::setProgramName("make_module");
+    tools::endOnStopSignal();
+    tools::Arguments args(argc, argv);
+    std::string path, wrong;
+    while (!args.done() && wrong.empty()) {
+        const std::string arg = args.take();
+        if (tools::isHelp(arg)) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (tools::isOption(arg))
+            wrong = "unknown option " + arg;
+        else if (!path.empty())
+            wrong = "one file too many: " + arg;
+        else
+            path = arg;
+    }
+    if (wrong.empty() && path.empty()) wrong = "OUT.xm is missing";
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "make_module: %s\n%s", wrong.c_str(), USAGE);
         return 2;
     }
     const xm::Module module = composeShow();
@@ -29,23 +55,19 @@ int main(int argc, char** argv) {
                      SIZE_LIMIT);
         return 1;
     }
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "make_module: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
-    const bool closed = std::fclose(out) == 0;
-    if (written != bytes.size() || !closed) {
-        std::fprintf(stderr, "make_module: cannot write %s\n", argv[1]);
+    tools::OutputFile out;
+    if (!out.open(path) || !out.write(bytes.data(), bytes.size()) || !out.commit()) {
+        std::fprintf(stderr, "make_module: %s\n", out.error().c_str());
         return 1;
     }
     size_t sampleBytes = 0;
     for (const xm::Instrument& ins : module.instruments)
         for (const xm::Sample& s : ins.samples)
             sampleBytes += s.data.size() * (s.sixteenBit ? 2 : 1);
-    std::printf("%s: %zu bytes, %zu orders, %zu patterns, %zu instruments, %zu bytes of samples\n",
-                argv[1], bytes.size(), module.orders.size(), module.patterns.size(),
-                module.instruments.size(), sampleBytes);
+    // The summary goes to standard error when the module itself goes to standard output.
+    std::fprintf(tools::isStandardOutput(path) ? stderr : stdout,
+                 "%s: %zu bytes, %zu orders, %zu patterns, %zu instruments, %zu bytes of samples\n",
+                 path.c_str(), bytes.size(), module.orders.size(), module.patterns.size(),
+                 module.instruments.size(), sampleBytes);
     return 0;
 }

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+#include "tools/common/arguments.h"
+#include "tools/common/output_file.h"
+
 namespace {
 
 const int SIZE = 32;
@@ -62,11 +66,11 @@ struct Spot {
 
 Colour spotsAt(double row, double column) {
     static const Spot spots[] = {
-        {8.0, 8.0, 5.5, {20.0, 128.0, 128.0}},    // olive
-        {7.0, 24.0, 5.0, {200.0, 150.0, 255.0}},  // pink
-        {16.0, 16.0, 6.0, {255.0, 90.0, 40.0}},   // blue
-        {24.0, 7.5, 5.0, {255.0, 255.0, 255.0}},  // white
-        {24.5, 24.0, 5.5, {60.0, 220.0, 50.0}},   // green
+        {8.0, 8.0, 5.5, {20.0, 128.0, 128.0}},   // olive
+        {7.0, 24.0, 5.0, {200.0, 150.0, 255.0}}, // pink
+        {16.0, 16.0, 6.0, {255.0, 90.0, 40.0}},  // blue
+        {24.0, 7.5, 5.0, {255.0, 255.0, 255.0}}, // white
+        {24.5, 24.0, 5.5, {60.0, 220.0, 50.0}},  // green
     };
     Colour c = {14.0, 10.0, 10.0}; // the dark ground
     for (const Spot& s : spots) {
@@ -99,9 +103,11 @@ std::vector<std::uint8_t> makeTga(Colour (*pixelAt)(double row, double column, c
         }
     }
     // TGA 2.0 footer: no extension area, no developer directory, then the signature.
-    for (int i = 0; i < 8; ++i) file.push_back(0);
+    for (int i = 0; i < 8; ++i)
+        file.push_back(0);
     const char signature[] = "TRUEVISION-XFILE.";
-    for (const char* p = signature; *p; ++p) file.push_back(static_cast<std::uint8_t>(*p));
+    for (const char* p = signature; *p; ++p)
+        file.push_back(static_cast<std::uint8_t>(*p));
     file.push_back(0);
     return file;
 }
@@ -110,30 +116,56 @@ Colour glowPixel(double row, double column, const void* user) {
     return glowAt(std::hypot(row - CENTRE, column - CENTRE), *static_cast<const Colour*>(user));
 }
 
-Colour spotsPixel(double row, double column, const void*) { return spotsAt(row, column); }
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+Colour spotsPixel(double row, double column, const void*) {
+    return spotsAt(row, column);
 }
+
+// Writes one picture; "" on success, else "cannot write PATH: REASON".
+std::string writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    tools::OutputFile out;
+    if (!out.open(path) || !out.write(bytes.data(), bytes.size()) || !out.commit())
+        return out.error();
+    return "";
+}
+
+const char* const USAGE = "usage: make_pictures DIR   (writes glow_cyan.tga, spots.tga and "
+                          "glow_red.tga into DIR)\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_pictures DIR\n");
+    platform::ensureStandardStreams();
+    platform::installStopSignals();
+    platform::setProgramName("make_pictures");
+    tools::endOnStopSignal();
+    tools::Arguments args(argc, argv);
+    std::string dir;
+    std::string wrong;
+    while (!args.done() && wrong.empty()) {
+        const std::string arg = args.take();
+        if (tools::isHelp(arg)) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (tools::isOption(arg))
+            wrong = "unknown option " + arg;
+        else if (!dir.empty())
+            wrong = "one folder too many: " + arg;
+        else
+            dir = arg;
+    }
+    if (wrong.empty() && dir.empty()) wrong = "DIR is missing";
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "make_pictures: %s\n%s", wrong.c_str(), USAGE);
         return 2;
     }
-    std::string dir = argv[1];
     const Colour cyanTint = {150.0, 175.0, 45.0}; // blue and green outweigh red
     const Colour redTint = {70.0, 45.0, 205.0};   // red outweighs green and blue
-    bool ok = writeFile(dir + "/glow_cyan.tga", makeTga(glowPixel, &cyanTint)) &&
-              writeFile(dir + "/spots.tga", makeTga(spotsPixel, nullptr)) &&
-              writeFile(dir + "/glow_red.tga", makeTga(glowPixel, &redTint));
-    if (!ok) {
-        std::fprintf(stderr, "make_pictures: cannot write into %s\n", dir.c_str());
+    std::string why = writeFile(dir + "/glow_cyan.tga", makeTga(glowPixel, &cyanTint));
+    if (why.empty()) why = writeFile(dir + "/spots.tga", makeTga(spotsPixel, nullptr));
+    if (why.empty()) why = writeFile(dir + "/glow_red.tga", makeTga(glowPixel, &redTint));
+    if (!why.empty()) {
+        std::fprintf(stderr, "make_pictures: %s\n", why.c_str());
         return 1;
     }
     return 0;

@@ -1,23 +1,29 @@
 // xmrender IN.xm OUT.wav [--seconds S] [--rate R]
 //
 // Turns an XM module into a 16-bit stereo WAV file through the code path the show plays it
-// with, and prints a one-line summary of the module. Without --seconds it renders until the
-// song has played through and starts again, at most 20 minutes. The WAV file is written under
-// a temporary name and renamed when complete, so a failure leaves no partial output.
+// with, and prints a one-line summary of the module (on standard error when the WAV goes to
+// standard output, so that the two never mix). Without --seconds it renders until the song
+// has played through and starts again, at most 20 minutes. OUT is written as tools/common/
+// output_file.h says: never half-replaced, pipes and devices written into, "-" standard output.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
+#include "platform/process.h"
+#include "tools/common/arguments.h"
+#include "tools/common/output_file.h"
+#include "tools/common/wav_header.h"
 #include "tools/xmrender/render_module.h"
 
 namespace {
@@ -26,56 +32,83 @@ constexpr int32_t DEFAULT_RATE = 44100;
 constexpr double LONGEST_DEFAULT_SECONDS = 20 * 60;
 constexpr double LONGEST_SECONDS = 3 * 60 * 60; // keeps the WAV below 4 GiB at 96 kHz
 
-int usage() {
-    std::cerr << "usage: xmrender IN.xm OUT.wav [--seconds S] [--rate R]\n"
-                 "  --seconds S  length to render (default: until the song restarts, at most "
-                 "20 minutes)\n"
-                 "  --rate R     output rate, 8000 to 96000 frames a second (default 44100)\n";
-    return 2;
-}
+const char* const USAGE =
+    "usage: xmrender IN.xm OUT.wav [--seconds S] [--rate R]\n"
+    "  OUT.wav      the file to write; - for standard output\n"
+    "  --seconds S  length to render, more than one frame and at most 10,800 (default: until\n"
+    "               the song restarts, at most 20 minutes)\n"
+    "  --rate R     output rate, 8,000 to 96,000 frames a second (default 44,100)\n"
+    "  -h, --help   this text\n";
 
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size();
+// A wrong command line: what was wrong, then the usage, on standard error; exit code 2.
+int usage(const std::string& why) {
+    std::cerr << "xmrender: " << why << "\n" << USAGE;
+    return 2;
 }
 
 struct Options {
     std::string input, output;
     double seconds = -1; // -1: until the song restarts
     int32_t rate = DEFAULT_RATE;
+    bool help = false;
 };
 
-bool parseArguments(int argc, char** argv, Options& options) {
+// Thousands separated by commas, as the messages give their figures.
+std::string grouped(int64_t n) {
+    std::string digits = std::to_string(n < 0 ? -n : n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+// Fills `options`; "" when the command line is right, else what was wrong with it.
+std::string parseArguments(int argc, char** argv, Options& options) {
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    tools::Arguments args(argc, argv);
+    std::string secondsText;
+    while (!args.done()) {
+        const std::string arg = args.take();
+        if (tools::isHelp(arg)) {
+            options.help = true;
+            return "";
+        }
         if (arg == "--seconds" || arg == "--rate") {
-            if (i + 1 >= argc) return false;
+            std::string text;
+            if (!args.value(&text)) return arg + " needs a value";
             double value = 0;
-            if (!parseNumber(argv[++i], value)) return false;
             if (arg == "--seconds") {
-                if (!(value > 0 && value <= LONGEST_SECONDS)) return false;
+                if (!tools::parseNumber(text, &value) || !(value > 0 && value <= LONGEST_SECONDS))
+                    return "--seconds " + text +
+                           ": give a length in seconds, more than 0 and at "
+                           "most 10,800";
                 options.seconds = value;
+                secondsText = text;
             } else {
-                if (!(value >= MIN_OUTPUT_RATE && value <= MAX_OUTPUT_RATE) ||
+                if (!tools::parseNumber(text, &value) ||
+                    !(value >= MIN_OUTPUT_RATE && value <= MAX_OUTPUT_RATE) ||
                     value != double(int32_t(value))) {
-                    return false;
+                    return "--rate " + text +
+                           ": give a whole number of frames a second from 8,000 to 96,000";
                 }
                 options.rate = int32_t(value);
             }
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            return false;
+        } else if (tools::isOption(arg)) {
+            return "unknown option " + arg;
         } else {
             files.push_back(arg);
         }
     }
-    if (files.size() != 2) return false;
+    if (files.size() < 2)
+        return files.empty() ? "IN.xm and OUT.wav are missing" : "OUT.wav is missing";
+    if (files.size() > 2) return "one file too many: " + files[2];
+    if (options.seconds > 0 && int64_t(options.seconds * options.rate) < 1)
+        return "--seconds " + secondsText + ": less than one frame at " + grouped(options.rate) +
+               " frames a second";
     options.input = files[0];
     options.output = files[1];
-    return true;
+    return "";
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
@@ -123,27 +156,6 @@ std::string moduleName(const std::vector<uint8_t>& bytes) {
     return name;
 }
 
-void putLittle(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out += char((value >> (8 * i)) & 0xFF);
-}
-
-std::string wavHeader(int32_t rate, uint32_t dataBytes) {
-    std::string h = "RIFF";
-    putLittle(h, 36 + dataBytes, 4);
-    h += "WAVEfmt ";
-    putLittle(h, 16, 4);
-    putLittle(h, 1, 2); // PCM
-    putLittle(h, 2, 2); // stereo
-    putLittle(h, uint32_t(rate), 4);
-    putLittle(h, uint32_t(rate) * 4, 4);
-    putLittle(h, 4, 2);  // bytes per frame
-    putLittle(h, 16, 2); // bits per value
-    h += "data";
-    putLittle(h, dataBytes, 4);
-    return h;
-}
-
 bool isLittleEndian() {
     const uint16_t probe = 1;
     uint8_t first = 0;
@@ -151,11 +163,13 @@ bool isLittleEndian() {
     return first == 1;
 }
 
-// Writes the WAV file: under a temporary name renamed at the end for a new or regular file,
-// straight into anything else that already exists there (a pipe, a device), which must not be
-// replaced. The song renders twice, the first time only to count its frames, so the header is
-// right from the start and the output needs no seeking.
-int writeWav(const std::vector<uint8_t>& bytes, const Options& options) {
+// Thrown by the sink at the first write error: the render stops there.
+struct WriteFailed {};
+
+// Writes the WAV file. The song renders twice when it plays until it restarts, the first time
+// only to count its frames, so the header is right from the start and the output needs no
+// seeking (a pipe takes it as well as a file).
+int writeWav(const std::vector<uint8_t>& bytes, const Options& options, tools::OutputFile& out) {
     const bool untilRestart = options.seconds < 0;
     const double seconds = untilRestart ? LONGEST_DEFAULT_SECONDS : options.seconds;
     const int64_t maxFrames = int64_t(seconds * options.rate);
@@ -174,62 +188,98 @@ int writeWav(const std::vector<uint8_t>& bytes, const Options& options) {
         return 1;
     }
 
-    std::error_code error;
-    const auto status = std::filesystem::status(options.output, error);
-    const bool direct =
-        std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    const std::string target = direct ? options.output : options.output + ".partial";
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::cerr << "xmrender: cannot write " << options.output << ": " << std::strerror(errno)
-                  << "\n";
-        freeSong(song);
+    const std::string header = tools::wavHeader(options.rate, uint32_t(frames * 4));
+    bool ok = out.write(header.data(), header.size());
+    const bool little = isLittleEndian();
+    std::vector<char> piece;
+    int64_t written = -1;
+    try {
+        if (ok)
+            written = xmrender::render(song, options.rate, frames, false,
+                                       [&](const int16_t* pcm, int32_t count) {
+                                           const size_t n = size_t(count) * 4;
+                                           if (little) {
+                                               if (!out.write(pcm, n)) throw WriteFailed{};
+                                               return;
+                                           }
+                                           piece.resize(n);
+                                           for (size_t i = 0; i < size_t(count) * 2; ++i) {
+                                               piece[2 * i] = char(uint16_t(pcm[i]) & 0xFF);
+                                               piece[2 * i + 1] = char(uint16_t(pcm[i]) >> 8);
+                                           }
+                                           if (!out.write(piece.data(), n)) throw WriteFailed{};
+                                       });
+    } catch (const WriteFailed&) {
+        ok = false;
+    }
+    freeSong(song);
+    if (ok && written != frames) {
+        out.discard();
+        std::cerr << "xmrender: cannot write " << options.output << ": playback did not start\n";
         return 1;
     }
-    out << wavHeader(options.rate, uint32_t(frames * 4));
-
-    const bool little = isLittleEndian();
-    std::vector<char> buffer;
-    const int64_t written =
-        xmrender::render(song, options.rate, frames, false, [&](const int16_t* pcm, int32_t count) {
-            const size_t n = size_t(count) * 4;
-            buffer.resize(n);
-            if (little) {
-                std::memcpy(buffer.data(), pcm, n);
-            } else {
-                for (size_t i = 0; i < size_t(count) * 2; ++i) {
-                    buffer[2 * i] = char(uint16_t(pcm[i]) & 0xFF);
-                    buffer[2 * i + 1] = char(uint16_t(pcm[i]) >> 8);
-                }
-            }
-            out.write(buffer.data(), std::streamsize(n));
-        });
-    freeSong(song);
-    out.close();
-
-    std::string reason;
-    if (written != frames)
-        reason = "playback did not start";
-    else if (!out)
-        reason = std::strerror(errno);
-    if (reason.empty() && !direct && std::rename(target.c_str(), options.output.c_str()) != 0) {
-        // Where renaming does not replace an existing file, make room first.
-        std::remove(options.output.c_str());
-        if (std::rename(target.c_str(), options.output.c_str()) != 0) reason = std::strerror(errno);
-    }
-    if (!reason.empty()) {
-        if (!direct) std::remove(target.c_str());
-        std::cerr << "xmrender: cannot write " << options.output << ": " << reason << "\n";
+    if (!ok || !out.commit()) {
+        std::cerr << "xmrender: " << out.error() << "\n";
+        out.discard();
         return 1;
     }
     return 0;
 }
 
+// "VALUE (clamped from STORED)" where the loader had to change the header's value.
+std::string shown(int value, int stored) {
+    return value == stored
+               ? std::to_string(value)
+               : std::to_string(value) + " (clamped from " + std::to_string(stored) + ")";
+}
+
+std::string summary(const std::vector<uint8_t>& bytes, const Song& song, const LoadReport& r) {
+    const std::string name = moduleName(bytes);
+    std::ostringstream s;
+    s << (name.empty() ? "(untitled)" : "\"" + name + "\"") << ": " << song.channelCount
+      << " channels, " << song.patternCount << " patterns, "
+      << shown(song.instrumentCount, r.instrumentCount) << " instruments, song length "
+      << shown(song.songLength, r.songLength) << ", " << ((song.flags & 1) ? "linear" : "Amiga")
+      << " frequency table, speed " << shown(song.defaultSpeed, r.defaultSpeed) << ", "
+      << shown(song.defaultBpm, r.defaultBpm) << " BPM";
+    return s.str();
+}
+
+// What a cut-off module lacks, in one line for standard error.
+std::string truncationNote(const std::string& input, const LoadReport& r) {
+    std::string parts;
+    auto add = [&](int32_t count, const std::string& what) {
+        if (count <= 0) return;
+        if (!parts.empty()) parts += ", ";
+        parts += what;
+    };
+    add(r.patternsShort,
+        std::to_string(r.patternsShort) + " of " + std::to_string(r.storedPatterns) + " patterns");
+    add(r.instrumentsShort, std::to_string(r.instrumentsShort) + " of " +
+                                std::to_string(std::min<int>(r.instrumentCount, MAX_INSTRUMENTS)) +
+                                " instruments");
+    add(r.samplesShort,
+        std::to_string(r.samplesShort) + (r.samplesShort == 1 ? " sample" : " samples"));
+    return "xmrender: " + input + " is cut short: at least " +
+           grouped(r.patternBytesMissing + r.sampleBytesMissing) + " bytes are missing (" + parts +
+           " incomplete or missing); playing what is there";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::ensureStandardStreams();
+    platform::installStopSignals();
+    platform::setProgramName("xmrender");
+    tools::endOnStopSignal();
+
     Options options;
-    if (!parseArguments(argc, argv, options)) return usage();
+    const std::string wrong = parseArguments(argc, argv, options);
+    if (options.help) {
+        std::cout << USAGE;
+        return 0;
+    }
+    if (!wrong.empty()) return usage(wrong);
 
     std::vector<uint8_t> bytes;
     std::string why;
@@ -243,12 +293,20 @@ int main(int argc, char** argv) {
                   << " is not a playable XM module: " << (why.empty() ? "refused" : why) << "\n";
         return 1;
     }
-    const std::string name = moduleName(bytes);
-    std::cout << (name.empty() ? "(untitled)" : "\"" + name + "\"") << ": " << song->channelCount
-              << " channels, " << song->patternCount << " patterns, " << song->instrumentCount
-              << " instruments, song length " << song->songLength << ", "
-              << ((song->flags & 1) ? "linear" : "Amiga") << " frequency table, speed "
-              << song->defaultSpeed << ", " << song->defaultBpm << " BPM" << std::endl;
+    const LoadReport report = lastLoadReport();
+    // Checked before anything is rendered; a WAV on standard output leaves the summary to
+    // standard error.
+    tools::OutputFile out;
+    const bool toStandardOutput = tools::isStandardOutput(options.output);
+    if (!out.open(options.output)) {
+        freeSong(song);
+        std::cerr << "xmrender: " << out.error() << "\n";
+        return 1;
+    }
+    (toStandardOutput ? std::cerr : std::cout) << summary(bytes, *song, report) << std::endl;
+    if (report.truncated()) std::cerr << truncationNote(options.input, report) << "\n";
+    if (song->channelCount == 0)
+        std::cerr << "xmrender: " << options.input << " has no channels: the render is silence\n";
     freeSong(song);
-    return writeWav(bytes, options);
+    return writeWav(bytes, options, out);
 }

@@ -1,0 +1,20 @@
+#pragma once
+// invite-capture's command line: what to capture, at what rate, into which files.
+#include <string>
+#include <vector>
+
+struct CaptureOptions {
+    std::string outDir;          // --out: the folder of the PNG frames
+    std::vector<long> targetsMs; // --at, in milliseconds, sorted, each once
+    bool all = false;            // --all: every frame as a PNG file
+    long fps = 60;               // --fps: frames a simulated second
+    std::string wavPath;         // --wav: the music of the captured span
+    bool listing = false;        // --listing: the show's vertex listing on standard output
+    bool help = false;           // -h, --help
+};
+
+extern const char* const CAPTURE_USAGE;
+
+// Fills `options` from the command line. "" when it is right, else what was wrong with it,
+// naming the argument.
+std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options);

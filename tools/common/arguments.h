@@ -1,0 +1,44 @@
+#pragma once
+// The tools' command lines: options as "--name value" or "--name=value", "-h" and "--help",
+// and the numbers they take, each refusal naming the argument that was wrong.
+#include <string>
+#include <vector>
+
+namespace tools {
+
+class Arguments {
+  public:
+    Arguments(int argc, char** argv);
+
+    bool done() const { return next >= items.size(); }
+    // The next argument; of "--name=value" the name, the value being kept for value().
+    std::string take();
+    // The value of the option just taken: what followed "=", or else the next argument.
+    // False when there is none.
+    bool value(std::string* out);
+    // Whether the option just taken came as "--name=value" (wrong for one that takes none).
+    bool hasAttachedValue() const { return attached; }
+
+  private:
+    std::vector<std::string> items;
+    std::size_t next = 0;
+    std::string pending;
+    bool attached = false;
+};
+
+// Whether `arg` asks for the usage.
+inline bool isHelp(const std::string& arg) {
+    return arg == "-h" || arg == "--help";
+}
+
+// Whether `arg` looks like an option rather than a name ("-" alone is a name: standard output).
+inline bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// Decimal numbers, the whole text and nothing else; false for anything else, infinities and
+// NaN included.
+bool parseNumber(const std::string& text, double* value);
+bool parseWhole(const std::string& text, long* value);
+
+} // namespace tools

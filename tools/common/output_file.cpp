@@ -1,0 +1,352 @@
+#include "tools/common/output_file.h"
+
+#include "platform/process.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace tools {
+
+namespace {
+
+constexpr std::size_t GATHER_BYTES = 1 << 20;
+
+// The temporaries now open, for the stop handler: a name is published before its file is
+// created and withdrawn after it has been renamed or removed.
+constexpr int SLOTS = 8;
+constexpr std::size_t NAME_BYTES = 4096;
+struct Slot {
+    std::atomic<bool> used{false};
+    std::atomic<bool> ready{false};
+    char name[NAME_BYTES];
+};
+Slot slots[SLOTS];
+
+int publish(const std::string& name) {
+    if (name.size() >= NAME_BYTES) return -1;
+    for (int i = 0; i < SLOTS; ++i) {
+        bool expected = false;
+        if (slots[i].used.compare_exchange_strong(expected, true)) {
+            std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
+            slots[i].ready.store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void withdraw(int slot) {
+    if (slot < 0) return;
+    slots[slot].ready.store(false);
+    slots[slot].used.store(false);
+}
+
+std::string reasonOf(int error) {
+    return std::strerror(error);
+}
+
+#ifndef _WIN32
+// Follows symbolic links from `path` to the name of the file they lead to, which need not
+// exist yet. False with errno set when a link cannot be read or the chain does not end.
+bool followLinks(std::string path, std::string* out) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            *out = path; // a new file
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            *out = path;
+            return true;
+        }
+        std::vector<char> link(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) return false;
+        std::string next(link.data(), std::size_t(n));
+        if (!next.empty() && next[0] != '/') {
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+        }
+        path = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool sameFileAsStandardOutput(const struct stat& st) {
+    struct stat out;
+    return fstat(1, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+#endif
+
+// Opens `name` as a new file of our own; the umask applies as to any new file.
+int createNew(const std::string& name) {
+#ifdef _WIN32
+    return ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+#endif
+}
+
+bool replace(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    errno = EACCES;
+    return false;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+void stopHandler(int signal) {
+    removeTemporaries();
+    char line[160];
+    const int n =
+        std::snprintf(line, sizeof line, "%s: interrupted by %s\n", platform::programName(),
+                      signal == SIGINT    ? "SIGINT"
+                      : signal == SIGTERM ? "SIGTERM"
+                                          : "a signal");
+    if (n > 0) {
+        const ssize_t ignored = ::write(2, line, std::size_t(n));
+        (void)ignored;
+    }
+    _exit(platform::stopExitCode(signal));
+}
+
+} // namespace
+
+bool isStandardOutput(const std::string& path) {
+    if (path == "-") return true;
+#ifdef _WIN32
+    return false;
+#else
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && sameFileAsStandardOutput(st);
+#endif
+}
+
+OutputFile::~OutputFile() {
+    discard();
+}
+
+bool OutputFile::fail(const std::string& reason) {
+    if (failure.empty()) failure = "cannot write " + shownName + ": " + reason;
+    return false;
+}
+
+bool OutputFile::open(const std::string& path) {
+    discard();
+    failure.clear();
+    shownName = path;
+    buffer.clear();
+    buffer.reserve(GATHER_BYTES);
+    writesDirectly = false;
+    keepMode = false;
+    openedName.clear();
+    if (path.empty()) return fail("no file name");
+    if (path == "-") {
+#ifdef _WIN32
+        _setmode(1, _O_BINARY);
+        fd = _dup(1);
+#else
+        fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
+#endif
+        if (fd < 0) return fail(reasonOf(errno));
+        writesDirectly = true;
+        shownName = "standard output";
+        return true;
+    }
+#ifdef _WIN32
+    target = path;
+    struct _stat st;
+    const bool exists = _stat(target.c_str(), &st) == 0;
+    if (exists && (st.st_mode & _S_IFMT) != _S_IFREG) {
+        fd = ::_open(target.c_str(), _O_WRONLY | _O_BINARY);
+        if (fd < 0) return fail(reasonOf(errno));
+        writesDirectly = true;
+        openedName = target;
+        return true;
+    }
+    if (exists && !(st.st_mode & _S_IWRITE)) return fail(reasonOf(EACCES));
+#else
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return fail(reasonOf(errno));
+    if (exists && (!S_ISREG(st.st_mode) || sameFileAsStandardOutput(st))) {
+        // Written into, not replaced; standard output at its current position. The name is
+        // opened as given: links into /proc (/dev/stdout) name no file of their own.
+        if (S_ISDIR(st.st_mode)) return fail(reasonOf(EISDIR));
+        fd = sameFileAsStandardOutput(st) ? fcntl(1, F_DUPFD_CLOEXEC, 3)
+                                          : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return fail(reasonOf(errno));
+        writesDirectly = true;
+        openedName = path;
+        return true;
+    }
+    // A regular file, or none yet: the temporary goes beside the file the links lead to.
+    if (!followLinks(path, &target)) return fail(reasonOf(errno));
+    exists = stat(target.c_str(), &st) == 0;
+    if (exists) {
+        // What the user could not write is not replaced either.
+        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (probe < 0) return fail(reasonOf(errno));
+        ::close(probe);
+        keepMode = true;
+        mode = st.st_mode & 07777;
+    }
+#endif
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        std::string name = target + ".partial";
+        if (attempt > 0) name += std::to_string(attempt);
+        slot = publish(name);
+        fd = createNew(name);
+        if (fd >= 0) {
+            openedName = name;
+            break;
+        }
+        const int error = errno;
+        withdraw(slot);
+        slot = -1;
+        if (error != EEXIST) return fail(reasonOf(error));
+    }
+    if (fd < 0) return fail(reasonOf(EEXIST));
+#ifndef _WIN32
+    if (keepMode && fchmod(fd, mode) != 0) {
+        const int error = errno;
+        discard();
+        return fail(reasonOf(error));
+    }
+#endif
+    return true;
+}
+
+bool OutputFile::flush() {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+#ifdef _WIN32
+        const int n = ::_write(fd, buffer.data() + done, unsigned(buffer.size() - done));
+#else
+        const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+#endif
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            buffer.clear();
+            return fail(reasonOf(error));
+        }
+        done += std::size_t(n);
+    }
+    buffer.clear();
+    return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t size) {
+    if (fd < 0 || !failure.empty()) return fail("not open");
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const std::size_t room = GATHER_BYTES - buffer.size();
+        const std::size_t take = size < room ? size : room;
+        buffer.insert(buffer.end(), bytes, bytes + take);
+        bytes += take;
+        size -= take;
+        if (buffer.size() >= GATHER_BYTES && !flush()) return false;
+    }
+    return true;
+}
+
+bool OutputFile::seek(long long offset, int whence, long long* position) {
+    if (fd < 0 || !failure.empty() || !flush()) return false;
+#ifdef _WIN32
+    const long long at = _lseeki64(fd, offset, whence);
+#else
+    const off_t at = ::lseek(fd, off_t(offset), whence);
+#endif
+    if (at < 0) return false; // a pipe: the writer carries on without seeking
+    if (position) *position = at;
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (fd < 0) return fail("not open");
+    bool ok = failure.empty() && flush();
+#ifdef _WIN32
+    const int closed = ::_close(fd);
+#else
+    const int closed = ::close(fd);
+#endif
+    fd = -1;
+    if (closed != 0 && ok) ok = fail(reasonOf(errno));
+    if (ok && !writesDirectly && !replace(openedName, target)) ok = fail(reasonOf(errno));
+    if (!ok) {
+        discard();
+        return false;
+    }
+    withdraw(slot);
+    slot = -1;
+    openedName.clear();
+    return true;
+}
+
+void OutputFile::discard() {
+    if (fd >= 0) {
+#ifdef _WIN32
+        ::_close(fd);
+#else
+        ::close(fd);
+#endif
+        fd = -1;
+    }
+    if (!writesDirectly && !openedName.empty()) {
+        std::remove(openedName.c_str());
+        openedName.clear();
+    }
+    withdraw(slot);
+    slot = -1;
+    buffer.clear();
+}
+
+bool checkWritable(const std::string& path, std::string* why) {
+#ifndef _WIN32
+    std::string target;
+    struct stat st;
+    if (path != "-" && followLinks(path, &target) && stat(target.c_str(), &st) == 0 &&
+        !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // A pipe or a device is only opened when there is something to write into it: opening
+        // a FIFO waits for its reader.
+        if (access(target.c_str(), W_OK) == 0) return true;
+        *why = "cannot write " + path + ": " + reasonOf(errno);
+        return false;
+    }
+#endif
+    OutputFile probe;
+    if (!probe.open(path)) {
+        *why = probe.error();
+        return false;
+    }
+    probe.discard();
+    return true;
+}
+
+void removeTemporaries() {
+    for (Slot& s : slots)
+        if (s.ready.load()) std::remove(s.name);
+}
+
+void endOnStopSignal() {
+    platform::onStop(stopHandler);
+}
+
+} // namespace tools
