@@ -28,6 +28,9 @@ run_tool() { # TOOL TARGET [runner...]: runs it into $WORK/out, $WORK/err; sets 
   esac
 }
 expected_bytes() { [ "$1" = xmrender ] && echo "$XM_BYTES" || echo "$CAP_BYTES"; }
+# A target refused before anything is done: xmrender fails (1); the capture, which checks its
+# outputs before the run like its arguments, refuses them (2).
+refused_code() { [ "$1" = xmrender ] && echo 1 || echo 2; }
 
 expect() { # ROW CODE MESSAGE: the exit code and a piece of standard error
   [ "$RC" = "$2" ] || fail "$1: exit code $RC, expected $2 ($(head -c 300 "$WORK/err"))"
@@ -98,13 +101,13 @@ for tool in xmrender capture; do
   runner=()
   [ "$(id -u)" = 0 ] && runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   run_tool $tool "$d/readonly.wav" "${runner[@]}"
-  expect "$row" 1 "cannot write $d/readonly.wav: Permission denied"
+  expect "$row" "$(refused_code $tool)" "cannot write $d/readonly.wav: Permission denied"
   [ "$(cat "$d/readonly.wav")" = old ] || fail "$row: the file was changed"
   [ "$(stat -c %a "$d/readonly.wav")" = 444 ] || fail "$row: its mode was changed"
 
   row="$tool: missing folder"
   run_tool $tool "$d/nowhere/out.wav"
-  expect "$row" 1 "cannot write $d/nowhere/out.wav: No such file or directory"
+  expect "$row" "$(refused_code $tool)" "cannot write $d/nowhere/out.wav: No such file or directory"
   [ ! -e "$d/nowhere" ] || fail "$row: the folder was made"
 
   row="$tool: full disk"

@@ -1,16 +1,19 @@
-// invite-capture: the show on a simulated clock, writing chosen frames as PNG files.
+// invite-capture: the show on a simulated clock, writing chosen frames as PNG files, or the
+// whole show (or a span of it) as one video with its music.
 //
 // Every frame of the real timeline runs from 0, the millisecond timer advancing 1000/N ms a
 // frame (N defaults to 60). With --at, the first frame whose demoTime is at or after each Ti
 // (seconds) is written as DIR/frame_MMMMMM.png, MMMMMM being Ti in whole milliseconds; with
-// --all every frame is written as DIR/frame_NNNNN.png. Frames are 640 x 480 RGB, read from
-// the back buffer before the swap. It asks no questions, shows no message box, stays
-// windowed, plays no sound and takes no notice of keys; the simulation stops after the last
-// frame that was asked for. With --wav, the music of the captured span is rendered through
-// the player's own block path into FILE (16-bit stereo, 44,100 Hz), sample 0 being the
-// timeline's zero, so that frames and sound line up in a video. Every file is written
-// complete or not at all (tools/common/output_file.h); SIGINT and SIGTERM end the capture,
-// leaving no partial file.
+// --all every frame is written as DIR/frame_NNNNN.png. With --video, the frames from --from to
+// --to go straight from the read-back to the encoder, with the music of the same span. Frames
+// are 640 x 480 RGB read from the back buffer before the swap, or drawn at --size into an
+// off-screen framebuffer (offscreen_target.h). It asks no questions, shows no message box,
+// stays windowed, plays no sound and takes no notice of keys; the simulation stops after the
+// last frame that was asked for. With --wav, the music of the captured span is rendered
+// through the player's own block path into FILE (16-bit stereo, 44,100 Hz), sample 0 being
+// the timeline's zero, so that frames and sound line up; the video's sound is the same render.
+// Every file is written complete or not at all (tools/common/output_file.h); SIGINT and
+// SIGTERM end the capture, leaving no partial file.
 #include "app/frame_clock.h"
 #include "app/message_pump.h"
 #include "app/show.h"
@@ -24,11 +27,16 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "tools/capture/capture_options.h"
+#include "tools/capture/offscreen_target.h"
 #include "tools/capture/png_file.h"
+#include "tools/capture/progress_line.h"
+#include "tools/capture/video_encoder.h"
 #include "tools/common/output_file.h"
 #include "tools/common/wav_header.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -41,16 +49,26 @@
 
 namespace {
 
-const int WIDTH = 640, HEIGHT = 480;
+const int WINDOW_WIDTH = 640, WINDOW_HEIGHT = 480;
 const std::int32_t AUDIO_RATE = 44100;
 
 struct Capture {
     const CaptureOptions* options = nullptr;
+    double msPerFrame = 0;
+    long passes = 0;     // the frames to simulate: the last one asked for is passes - 1
+    long videoFirst = 0; // the video's frames: [videoFirst, videoEnd)
+    long videoEnd = 0;
+    OffscreenTarget* target = nullptr; // null: the window's back buffer
+    VideoEncoder* video = nullptr;
+    const std::vector<std::int16_t>* music = nullptr; // from the timeline's zero
+    ProgressLine* progress = nullptr;
+
     std::size_t nextTarget = 0;
     long frameIndex = 0;
-    long spanEndMs = 0;  // the end of the last frame written so far
-    std::string failure; // the first write error
-    bool done = false;   // every frame asked for is written
+    long pngsWritten = 0;
+    long spanEndMs = 0;               // the end of the last frame written so far
+    std::string failure;              // the first write error
+    std::vector<std::uint8_t> pixels; // RGBA, rows bottom first
 };
 
 // The simulated clock: whole milliseconds of a frame counter advancing 1000/N ms a frame.
@@ -59,8 +77,28 @@ std::uint32_t simulatedTimer() {
     return static_cast<std::uint32_t>(std::floor(simulatedMs));
 }
 
-// The music from the timeline's zero to `endMs`, through the same block path the device plays.
-bool renderMusic(long endMs, std::vector<std::int16_t>* out) {
+long frameMs(long frame, double msPerFrame) {
+    return static_cast<long>(std::floor(frame * msPerFrame));
+}
+
+// The first frame that starts at or after `ms`.
+long firstFrameAt(long ms, double msPerFrame) {
+    long frame = static_cast<long>(ms / msPerFrame);
+    while (frame > 0 && frameMs(frame - 1, msPerFrame) >= ms)
+        --frame;
+    while (frameMs(frame, msPerFrame) < ms)
+        ++frame;
+    return frame;
+}
+
+// The music's first sample of frame `frame`, at `fps` frames a second.
+std::int64_t frameSample(long frame, long fps) {
+    return static_cast<std::int64_t>(frame) * AUDIO_RATE / fps;
+}
+
+// `frames` stereo frames of the music from the timeline's zero, through the same block path
+// the device plays.
+bool renderMusic(std::int64_t frames, std::vector<std::int16_t>* out) {
     setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
     if (!setOutputRate(AUDIO_RATE)) return false;
     Song* song = loadSong("IDR_DATA4", nullptr);
@@ -70,32 +108,33 @@ bool renderMusic(long endMs, std::vector<std::int16_t>* out) {
         return false;
     }
     bool ok = startPlayback(song);
-    std::size_t frames = static_cast<std::size_t>(endMs) * AUDIO_RATE / 1000;
+    const std::size_t values = static_cast<std::size_t>(frames) * 2;
     std::vector<std::int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);
     out->clear();
-    while (ok && out->size() < frames * 2) {
+    out->reserve(values);
+    while (ok && out->size() < values) {
         std::int32_t got = renderBlock(block.data());
         if (got <= 0) {
             ok = false;
             break;
         }
         std::size_t take =
-            std::min<std::size_t>(static_cast<std::size_t>(got) * 2, frames * 2 - out->size());
+            std::min<std::size_t>(static_cast<std::size_t>(got) * 2, values - out->size());
         out->insert(out->end(), block.begin(), block.begin() + static_cast<long>(take));
     }
     freeSong(song);
     return ok;
 }
 
-// Writes the samples as a WAV file; "" on success, else the reason.
-std::string writeWav(const std::string& path, const std::vector<std::int16_t>& samples) {
+// Writes the first `frames` stereo frames as a WAV file; "" on success, else the reason.
+std::string writeWav(const std::string& path, const std::vector<std::int16_t>& samples,
+                     std::size_t frames) {
     tools::OutputFile out;
     if (!out.open(path)) return out.error();
-    const std::string header =
-        tools::wavHeader(AUDIO_RATE, static_cast<std::uint32_t>(samples.size() * 2));
+    const std::string header = tools::wavHeader(AUDIO_RATE, static_cast<std::uint32_t>(frames * 4));
     bool ok = out.write(header.data(), header.size());
-    std::vector<unsigned char> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+    std::vector<unsigned char> bytes(frames * 4);
+    for (std::size_t i = 0; i < frames * 2; ++i) {
         const auto v = static_cast<std::uint16_t>(samples[i]);
         bytes[2 * i] = static_cast<unsigned char>(v);
         bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
@@ -109,38 +148,72 @@ int usage(const std::string& why) {
     return 2;
 }
 
-RgbImage readBackBuffer() {
-    RgbImage image;
-    image.width = WIDTH;
-    image.height = HEIGHT;
-    std::vector<std::uint8_t> raw(std::size_t(WIDTH) * HEIGHT * 3);
+// A problem with what was asked for, found before anything was captured.
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "invite-capture: %s\n", why.c_str());
+    return 2;
+}
+
+// The frame just drawn, RGBA with its rows bottom first, from wherever it was drawn.
+void readFrame(Capture& c) {
+    const CaptureOptions& o = *c.options;
+    c.pixels.resize(std::size_t(o.width) * o.height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-    image.rgb.resize(raw.size());
-    const std::size_t row = std::size_t(WIDTH) * 3;
-    for (int y = 0; y < HEIGHT; ++y)
-        std::memcpy(&image.rgb[y * row], &raw[(HEIGHT - 1 - y) * row], row);
+    glReadBuffer(c.target ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, c.pixels.data());
+}
+
+RgbImage pngImage(const Capture& c) {
+    const CaptureOptions& o = *c.options;
+    RgbImage image;
+    image.width = o.width;
+    image.height = o.height;
+    image.rgb.resize(std::size_t(o.width) * o.height * 3);
+    for (int y = 0; y < o.height; ++y) {
+        const std::uint8_t* from = &c.pixels[std::size_t(o.height - 1 - y) * o.width * 4];
+        std::uint8_t* to = &image.rgb[std::size_t(y) * o.width * 3];
+        for (int x = 0; x < o.width; ++x) {
+            to[3 * x] = from[4 * x];
+            to[3 * x + 1] = from[4 * x + 1];
+            to[3 * x + 2] = from[4 * x + 2];
+        }
+    }
     return image;
 }
 
 void beforeSwap(void* user) {
     Capture& c = *static_cast<Capture*>(user);
     const CaptureOptions& o = *c.options;
+    const long k = c.frameIndex;
     const long elapsedMs = static_cast<long>(platform::milliseconds() - frameClock.startTime);
-    const long frameEndMs =
-        static_cast<long>(std::floor((c.frameIndex + 1) * (1000.0 / static_cast<double>(o.fps))));
-    char name[64];
+    const long frameEndMs = frameMs(k + 1, c.msPerFrame);
+    if (c.target) {
+        // A size event of the window would have drawn this frame at the window's size.
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        if (viewport[2] != o.width || viewport[3] != o.height) {
+            c.failure = "the window changed the drawing size during the capture";
+            quitRequested = 1;
+        }
+    }
+    const bool pending =
+        c.nextTarget < o.targetsMs.size() && elapsedMs >= o.targetsMs[c.nextTarget];
+    const bool inVideo = c.video && k >= c.videoFirst && k < c.videoEnd;
+    if (c.failure.empty() && (o.all || pending || inVideo)) {
+        readFrame(c);
+        c.spanEndMs = frameEndMs;
+    }
     bool haveImage = false;
     RgbImage image;
+    char name[64];
     auto write = [&](const char* file, bool fast) {
-        if (!haveImage) image = readBackBuffer();
+        if (!haveImage) image = pngImage(c);
         haveImage = true;
         if (!writePng(o.outDir + file, image, fast, &c.failure)) quitRequested = 1;
-        c.spanEndMs = frameEndMs;
+        ++c.pngsWritten;
     };
     if (o.all && c.failure.empty()) {
-        std::snprintf(name, sizeof name, "/frame_%05ld.png", c.frameIndex);
+        std::snprintf(name, sizeof name, "/frame_%05ld.png", k);
         write(name, true);
     }
     while (c.failure.empty() && c.nextTarget < o.targetsMs.size() &&
@@ -149,9 +222,17 @@ void beforeSwap(void* user) {
         write(name, false);
         ++c.nextTarget;
     }
-    // With --all the show runs to its end; otherwise there is nothing to simulate after the
-    // last time asked for.
-    if (!o.all && c.nextTarget == o.targetsMs.size()) c.done = true;
+    if (inVideo && c.failure.empty()) {
+        // The frame, then the music that plays while it is shown.
+        const std::int64_t from = frameSample(k, o.fps), to = frameSample(k + 1, o.fps);
+        if (!c.video->addFrame(c.pixels.data()) ||
+            !c.video->addAudio(c.music->data() + from * 2, static_cast<int>(to - from))) {
+            c.failure = c.video->error();
+            quitRequested = 1;
+        }
+    }
+    if (c.target) c.target->unbind(WINDOW_WIDTH, WINDOW_HEIGHT);
+    c.progress->update(k + 1, elapsedMs / 1000.0);
 }
 
 // Makes the frames' folder where it does not exist and checks that files can be made in it;
@@ -184,12 +265,34 @@ int main(int argc, char** argv) {
     if (!wrong.empty()) return usage(wrong);
 
     // Every output is checked before a minute of capturing, not after.
-    std::string problem = prepareFolder(options.outDir);
+    VideoFormat format;
+    std::string problem;
+    if (!options.videoPath.empty()) {
+        if (!videoFormatFor(options.videoPath, &format, &problem)) return refuse(problem);
+        if (options.crf < 0) options.crf = format.defaultCrf;
+        if (options.crf > format.largestCrf)
+            return refuse("--crf " + std::to_string(options.crf) + ": " + format.videoCodec +
+                          " takes 0 to " + std::to_string(format.largestCrf));
+        if (!tools::checkWritable(options.videoPath, &problem)) return refuse(problem);
+    }
+    if (!options.outDir.empty()) problem = prepareFolder(options.outDir);
     if (problem.empty() && !options.wavPath.empty())
         tools::checkWritable(options.wavPath, &problem);
-    if (!problem.empty()) {
-        std::fprintf(stderr, "invite-capture: %s\n", problem.c_str());
-        return 1;
+    if (!problem.empty()) return refuse(problem);
+
+    Capture capture;
+    capture.options = &options;
+    capture.msPerFrame = 1000.0 / static_cast<double>(options.fps);
+    const double msPerFrame = capture.msPerFrame;
+    if (options.all)
+        capture.passes = firstFrameAt(static_cast<long>(SHOW_END * 1000), msPerFrame) + 1;
+    if (!options.targetsMs.empty())
+        capture.passes =
+            std::max(capture.passes, firstFrameAt(options.targetsMs.back(), msPerFrame) + 1);
+    if (!options.videoPath.empty()) {
+        capture.videoFirst = firstFrameAt(options.fromMs, msPerFrame);
+        capture.videoEnd = firstFrameAt(options.toMs, msPerFrame);
+        capture.passes = std::max(capture.passes, capture.videoEnd);
     }
 
     // A batch run: no box ever waits for an answer, keys do nothing, and an off-screen display
@@ -205,15 +308,50 @@ int main(int argc, char** argv) {
                      *why ? ": " : "", why);
         return 1;
     }
-    Capture capture;
-    capture.options = &options;
-    const double msPerFrame = 1000.0 / static_cast<double>(options.fps);
-    while (!capture.done && runPass(beforeSwap, &capture)) {
+    OffscreenTarget offscreen;
+    if (options.width != WINDOW_WIDTH || options.height != WINDOW_HEIGHT) {
+        if (!offscreen.create(options.width, options.height, &problem)) {
+            endShow(false);
+            return refuse("--size " + std::to_string(options.width) + "x" +
+                          std::to_string(options.height) + ": " + problem);
+        }
+        capture.target = &offscreen;
+        // The window's start-up events (its first size among them) are taken now, so that
+        // none of them puts the window's viewport back in the middle of the capture.
+        for (int i = 0; i < 64; ++i)
+            pumpMessages();
+    }
+
+    std::vector<std::int16_t> music;
+    VideoEncoder video;
+    if (!options.videoPath.empty()) {
+        if (!renderMusic(frameSample(capture.passes + 1, options.fps), &music)) {
+            endShow(false);
+            std::fprintf(stderr, "invite-capture: the music did not render\n");
+            return 1;
+        }
+        if (!video.open(options.videoPath, format, options.width, options.height,
+                        static_cast<int>(options.fps), options.crf, AUDIO_RATE)) {
+            endShow(false);
+            std::fprintf(stderr, "invite-capture: %s\n", video.error().c_str());
+            return 1;
+        }
+        capture.video = &video;
+        capture.music = &music;
+    }
+
+    ProgressLine progress(capture.passes);
+    capture.progress = &progress;
+    for (;;) {
+        if (capture.target) capture.target->bind();
+        if (!runPass(beforeSwap, &capture)) break;
         ++capture.frameIndex;
         simulatedMs = capture.frameIndex * msPerFrame;
+        if (capture.frameIndex >= capture.passes) break;
     }
+    progress.finish();
     const float endedAt = demoTime;
-    const bool finished = capture.done || endedAt >= SHOW_END;
+    const bool finished = capture.frameIndex >= capture.passes;
     endShow(false);
     std::fflush(stdout);
     if (!capture.failure.empty()) {
@@ -225,14 +363,35 @@ int main(int argc, char** argv) {
                      static_cast<double>(endedAt));
         return 1;
     }
+    const double seconds = progress.elapsed();
+    if (capture.video) {
+        if (!video.finish()) {
+            std::fprintf(stderr, "invite-capture: %s\n", video.error().c_str());
+            return 1;
+        }
+        const long frames = capture.videoEnd - capture.videoFirst;
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(options.videoPath, error);
+        std::fprintf(stderr,
+                     "invite-capture: wrote %s: %.3f s from %.3f s, %ld frames at %dx%d, %ld fps, "
+                     "%s, in %s (%.1f frames a second)\n",
+                     options.videoPath.c_str(), frames / static_cast<double>(options.fps),
+                     capture.videoFirst / static_cast<double>(options.fps), frames, options.width,
+                     options.height, options.fps,
+                     error ? "size unknown" : sizeText(static_cast<long long>(bytes)).c_str(),
+                     clockText(seconds).c_str(), capture.passes / std::max(seconds, 1e-3));
+    }
+    if (capture.pngsWritten > 0)
+        std::fprintf(stderr, "invite-capture: wrote %ld frames into %s in %s\n",
+                     capture.pngsWritten, options.outDir.c_str(), clockText(seconds).c_str());
     if (!options.wavPath.empty()) {
-        std::vector<std::int16_t> samples;
-        if (!renderMusic(capture.spanEndMs, &samples)) {
+        const std::size_t frames = static_cast<std::size_t>(capture.spanEndMs) * AUDIO_RATE / 1000;
+        if (music.size() < frames * 2 && !renderMusic(static_cast<std::int64_t>(frames), &music)) {
             std::fprintf(stderr, "invite-capture: cannot write %s: the music did not render\n",
                          options.wavPath.c_str());
             return 1;
         }
-        const std::string why = writeWav(options.wavPath, samples);
+        const std::string why = writeWav(options.wavPath, music, frames);
         if (!why.empty()) {
             std::fprintf(stderr, "invite-capture: %s\n", why.c_str());
             return 1;

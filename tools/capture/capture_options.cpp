@@ -5,10 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 const char* const CAPTURE_USAGE =
-    "usage: invite-capture --out DIR (--at T1,T2,... | --all) [--fps N] [--wav FILE]\n"
-    "                      [--listing]\n"
+    "usage: invite-capture --video FILE [--from S] [--to S] [--size WxH] [--fps N] [--crf Q]\n"
+    "       invite-capture --out DIR (--at T1,T2,... | --all) [--size WxH] [--fps N]\n"
+    "                      [--wav FILE] [--listing]\n"
+    "  --video FILE  the show with its music as one video: .mp4 or .mkv (H.264, AAC),\n"
+    "                .webm (VP9, Opus)\n"
+    "  --from S, --to S  the span of the video in seconds, 0 to 144 (default: the whole show)\n"
+    "  --size WxH    draws the frames at that size, even numbers in 4:3 such as 1440x1080\n"
+    "                (default 640x480)\n"
+    "  --crf Q       the video's quality, lower is better: 0 to 51 for H.264 (default 18),\n"
+    "                0 to 63 for VP9 (default 31)\n"
     "  --out DIR     folder of the PNG frames; made when it does not exist\n"
     "  --at T,...    times in seconds, 0 to 144; writes DIR/frame_MMMMMM.png (milliseconds)\n"
     "  --all         writes every frame as DIR/frame_NNNNN.png\n"
@@ -35,11 +44,37 @@ bool parseTimes(const std::string& list, std::vector<long>* out) {
     return !out->empty();
 }
 
+// WIDTHxHEIGHT: even, so that the video's colour planes have whole halves; 4:3 like the show's
+// own picture, which its projection assumes.
+bool parseSize(const std::string& text, int* width, int* height) {
+    const std::size_t x = text.find('x');
+    long w = 0, h = 0;
+    if (x == std::string::npos || !tools::parseWhole(text.substr(0, x), &w) ||
+        !tools::parseWhole(text.substr(x + 1), &h))
+        return false;
+    if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0 || w * 3 != h * 4 || w > 65536) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+std::string seconds(long ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        char part[8];
+        std::snprintf(part, sizeof part, ".%03ld", ms % 1000);
+        text += part;
+        while (text.back() == '0')
+            text.pop_back();
+    }
+    return text;
+}
+
 } // namespace
 
 std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) {
     tools::Arguments args(argc, argv);
-    bool haveTimes = false;
+    bool haveTimes = false, haveFrom = false, haveTo = false;
     while (!args.done()) {
         const std::string arg = args.take();
         std::string v;
@@ -50,7 +85,9 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
         if (arg == "--all" || arg == "--listing") {
             if (args.hasAttachedValue()) return arg + " takes no value";
             (arg == "--all" ? options->all : options->listing) = true;
-        } else if (arg == "--out" || arg == "--at" || arg == "--wav" || arg == "--fps") {
+        } else if (arg == "--out" || arg == "--at" || arg == "--wav" || arg == "--fps" ||
+                   arg == "--video" || arg == "--from" || arg == "--to" || arg == "--size" ||
+                   arg == "--crf") {
             if (!args.value(&v)) return arg + " needs a value";
             if (arg == "--out") {
                 if (v.empty()) return "--out needs a folder";
@@ -58,6 +95,27 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
             } else if (arg == "--wav") {
                 if (v.empty()) return "--wav needs a file name";
                 options->wavPath = v;
+            } else if (arg == "--video") {
+                if (v.empty()) return "--video needs a file name";
+                options->videoPath = v;
+            } else if (arg == "--from" || arg == "--to") {
+                double seconds = 0;
+                if (!tools::parseNumber(v, &seconds) || !(seconds >= 0.0) || seconds > SHOW_END)
+                    return arg + " " + v + ": give a time in seconds from 0 to 144";
+                (arg == "--from" ? options->fromMs : options->toMs) = std::lround(seconds * 1000.0);
+                (arg == "--from" ? haveFrom : haveTo) = true;
+            } else if (arg == "--size") {
+                if (!parseSize(v, &options->width, &options->height))
+                    return "--size " + v +
+                           ": give WIDTHxHEIGHT in 4:3, both even and more than "
+                           "0, such as 640x480 or 1440x1080";
+            } else if (arg == "--crf") {
+                long crf = 0;
+                if (!tools::parseWhole(v, &crf) || crf < 0 || crf > 63)
+                    return "--crf " + v +
+                           ": give a whole number from 0 to 51 for H.264, 0 to 63 "
+                           "for VP9";
+                options->crf = static_cast<int>(crf);
             } else if (arg == "--at") {
                 if (!parseTimes(v, &options->targetsMs))
                     return "--at " + v +
@@ -75,8 +133,15 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
             return "unexpected argument " + arg;
         }
     }
-    if (!haveTimes && !options->all) return "give --at or --all";
-    if (options->outDir.empty()) return "--out is missing";
+    const bool frames = haveTimes || options->all;
+    if ((haveFrom || haveTo || options->crf >= 0) && options->videoPath.empty())
+        return std::string(haveFrom ? "--from" : haveTo ? "--to" : "--crf") + " needs --video";
+    if (!frames && options->videoPath.empty()) return "give --video, --at or --all";
+    if (frames && options->outDir.empty()) return "--out is missing";
+    if (!frames && !options->outDir.empty()) return "--out needs --at or --all";
+    if (options->fromMs >= options->toMs)
+        return "--from " + seconds(options->fromMs) + " is not before --to " +
+               seconds(options->toMs);
     std::vector<long>& t = options->targetsMs;
     std::sort(t.begin(), t.end());
     t.erase(std::unique(t.begin(), t.end()), t.end());

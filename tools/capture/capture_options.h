@@ -10,7 +10,13 @@ struct CaptureOptions {
     long fps = 60;               // --fps: frames a simulated second
     std::string wavPath;         // --wav: the music of the captured span
     bool listing = false;        // --listing: the show's vertex listing on standard output
-    bool help = false;           // -h, --help
+    std::string videoPath;       // --video: the show as one video file with its music
+    long fromMs = 0;             // --from, --to: the span of the video
+    long toMs = 144000;
+    int width = 640; // --size: the size the frames are drawn at
+    int height = 480;
+    int crf = -1;      // --crf: the video's quality; -1: the container's default
+    bool help = false; // -h, --help
 };
 
 extern const char* const CAPTURE_USAGE;
