@@ -41,7 +41,7 @@ invite-capture --out f --at=1,,2|--at 1,,2: give times in seconds
 invite-capture --out f --at 1 --fps 0|--fps 0: give a whole number of frames from 1 to 1000
 invite-capture --out f --at 1 --fps=1001|--fps 1001: give a whole number of frames from 1 to 1000
 invite-capture --out f --all=yes|--all takes no value
-invite-capture --out f|give --at or --all
+invite-capture --out f|give --video, --at or --all
 invite-capture --at 1|--out is missing
 invite-capture --out f --at 1 --loud|unknown option --loud
 make_module|OUT.xm is missing

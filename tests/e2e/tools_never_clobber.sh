@@ -150,6 +150,28 @@ for tool in xmrender capture; do
   echo "ok: $tool"
 done
 
+# PNG frames on a disk that fills up: the first failed frame stops the capture with the
+# system's reason; every frame left is whole, none is half-written.
+mkdir -p "$WORK/small"
+if mount -t tmpfs -o size=1m tmpfs "$WORK/small" 2>/dev/null; then
+  MOUNTED="$WORK/small"
+  RC=0
+  "$BUILD/invite-capture" --out "$WORK/small" --all >"$WORK/out" 2>"$WORK/err" || RC=$?
+  expect "frames on a full disk" 1 "No space left on device"
+  [ "$(grep -c . "$WORK/err")" -le 2 ] || fail "frames on a full disk: more than one message: $(head -c 600 "$WORK/err")"
+  no_leftovers "$WORK/small" "frames on a full disk"
+  for f in "$WORK"/small/*.png; do
+    # A whole PNG file ends with its IEND chunk.
+    [ "$(tail -c 8 "$f" | od -An -tx1 | tr -d ' \n')" = 49454e44ae426082 ] ||
+      fail "frames on a full disk: $f is not a whole PNG file"
+  done
+  umount "$WORK/small"
+  MOUNTED=""
+  echo "ok: frames on a full disk"
+else
+  echo "skipped: frames on a full disk (a small tmpfs cannot be mounted here)"
+fi
+
 # Standard output as the target: the WAV alone goes there, the summary to standard error.
 "$BUILD/xmrender" "$MODULE" - --seconds 8 >"$WORK/stdout.wav" 2>"$WORK/err" || fail "xmrender - failed"
 is_wav "xmrender -" "$WORK/stdout.wav" xmrender

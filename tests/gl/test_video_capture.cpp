@@ -20,6 +20,7 @@ extern "C" {
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,6 +164,10 @@ struct Case {
     int width, height;
     const char* extension;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VideoCapture : public ::testing::TestWithParam<Case> {};
 
