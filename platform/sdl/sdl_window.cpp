@@ -5,7 +5,10 @@
 // real mode switch: a window flagged SDL_WINDOW_FULLSCREEN (not the desktop variant) on a
 // display mode that the display really lists. Xvfb lists only its own screen size and would
 // report a faked switch, so a mode that is not in the list counts as refused.
+#include "platform/sdl/quiet_standard_error.h"
 #include "platform/sdl/sdl_native.h"
+
+#include <string>
 
 struct platform::NativeWindow {
     SDL_Window* sdl = nullptr;
@@ -63,15 +66,22 @@ const char* lastWindowError() {
 bool registerWindowClass(const char* /*className*/) {
     // SDL reads its signal hint at start-up; the program takes SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char* display = SDL_getenv("DISPLAY");
-        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-        if ((!display || !*display) && (!wayland || !*wayland))
-            SDL_SetError("no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY is set "
-                         "(%s)",
-                         SDL_GetError());
-        else
-            SDL_SetError("no display could be opened: %s", SDL_GetError());
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    std::string where = display && *display
+                            ? std::string("the X display ") + display + " cannot be reached"
+                            : "DISPLAY is not set";
+    if (wayland && *wayland) where += std::string(", nor the Wayland display ") + wayland;
+    int failed = 0;
+    {
+        // The display libraries write their own lines while SDL tries them in turn; the one
+        // line of the program says what came of it.
+        QuietStandardError quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (failed != 0) {
+        SDL_SetError("no display could be opened: %s (%s)", where.c_str(), SDL_GetError());
         return false;
     }
     // SDL falls back to drawing off screen where it finds no display: nobody would see the
@@ -81,15 +91,12 @@ bool registerWindowClass(const char* /*className*/) {
         (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
          SDL_strcmp(driver, "evdev") == 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        const char* display = SDL_getenv("DISPLAY");
-        if (display && *display)
-            SDL_SetError("no display could be opened: the X display %s cannot be reached, and "
-                         "SDL's %s driver shows nothing",
-                         display, driver);
+        if (chosen && *chosen)
+            SDL_SetError("no display could be opened: SDL_VIDEODRIVER=%s shows nothing on a "
+                         "screen",
+                         chosen);
         else
-            SDL_SetError("no display could be opened: DISPLAY is not set, and SDL's %s driver "
-                         "shows nothing",
-                         driver);
+            SDL_SetError("no display could be opened: %s", where.c_str());
         return false;
     }
     // The show refuses the screen saver and monitor power-off while it runs.
