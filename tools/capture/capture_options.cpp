@@ -1,6 +1,6 @@
 #include "tools/capture/capture_options.h"
 
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 #include "tools/common/arguments.h"
 
 #include <algorithm>
