@@ -15,22 +15,7 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 
-# One private X server for the drawing tests (it picks a free display itself); the
-# end-to-end tests start their own.
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$displayfile"' EXIT
-display=""
-for _ in $(seq 200); do
-  display=$(cat "$displayfile")
-  [ -n "$display" ] && break
-  sleep 0.05
-done
-[ -n "$display" ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
-display=":$display"
-export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
-
+# The drawing tests' X server is a CTest fixture; the end-to-end tests start their own.
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
 # The logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
