@@ -31,11 +31,15 @@ struct GlyphSpan {
     bool present = false, failed = false;
 };
 
-// Where each code's data starts in the table's arrays.
+// Every glyph's corner indices, decoded, one glyph after the other.
+std::vector<unsigned short> corners;
+
+// Where each code's data starts in the table's arrays (and in `corners`).
 const std::vector<GlyphSpan>& spans() {
     static std::vector<GlyphSpan> table = [] {
         std::vector<GlyphSpan> out(GLYPH_TABLE_CODES);
         GlyphSpan at;
+        std::size_t encoded = 0;
         for (int code = 0; code < GLYPH_TABLE_CODES; ++code) {
             const int* e = &glyphTableEntries[code * GLYPH_TABLE_FIELDS];
             GlyphSpan& s = out[code];
@@ -53,6 +57,18 @@ const std::vector<GlyphSpan>& spans() {
             at.firstContour += s.contours;
             at.firstCombined += s.combined;
             at.firstCorner += s.corners;
+            int previous = 0;
+            for (int i = 0; i < s.corners; ++i) {
+                const int byte = glyphTableCorners[encoded++];
+                if (byte == -128) {
+                    const int low = static_cast<unsigned char>(glyphTableCorners[encoded++]);
+                    const int high = static_cast<unsigned char>(glyphTableCorners[encoded++]);
+                    previous = low | high << 8;
+                } else {
+                    previous += byte;
+                }
+                corners.push_back(static_cast<unsigned short>(previous));
+            }
         }
         return out;
     }();
@@ -65,9 +81,9 @@ bool sameContours(const GLUtesselator& t, const GlyphSpan& s) {
         return false;
     for (int i = 0; i < s.contours; ++i)
         if (glyphTableContourEnds[s.firstContour + i] != t.contourEnds[i]) return false;
-    const float* p = &glyphTablePoints[s.firstPoint * 2];
+    const short* p = &glyphTablePoints[s.firstPoint * 2];
     for (int i = 0; i < s.points * 2; ++i)
-        if (p[i] != t.coords[i]) return false;
+        if (p[i] / GLYPH_TABLE_UNITS != t.coords[i]) return false;
     return true;
 }
 
@@ -177,7 +193,7 @@ void gluTessEndPolygon(GLUtesselator* tess) {
     if (glyph->corners == 0) return;
     if (tess->beginData) tess->beginData(GL_TRIANGLES, tess->polygonData);
     for (int i = 0; i < glyph->corners; ++i) {
-        const unsigned index = glyphTableCorners[glyph->firstCorner + i];
+        const unsigned index = corners[glyph->firstCorner + i];
         if (index >= data.size()) continue;
         if (tess->vertexData) tess->vertexData(data[index], tess->polygonData);
     }

@@ -11,11 +11,15 @@ extern const char glyphTableFace[];
 // tessellator added, count of triangle corners. Each code's data follows the previous one's
 // in the arrays below.
 extern const int glyphTableEntries[];
-extern const float glyphTableAdvances[];             // one per code, in ems
-extern const float glyphTablePoints[];               // x, y of each outline point
+extern const float glyphTableAdvances[]; // one per code, in ems
+extern const short glyphTablePoints[];   // x, y of each outline point, GLYPH_TABLE_UNITS to the em
 extern const unsigned short glyphTableContourEnds[]; // per contour: one past its last point
 extern const float glyphTableCombined[];             // x, y of each vertex the tessellator added
-extern const unsigned short glyphTableCorners[];     // vertex index of each triangle corner
+// The vertex index of each triangle corner: a byte with its difference from the glyph's
+// previous corner, or the byte -128 and the index in the two bytes after it, low byte first.
+extern const signed char glyphTableCorners[];
 
+// The outline points' grid.
+const float GLYPH_TABLE_UNITS = 16384.0f;
 const int GLYPH_TABLE_CODES = 255;
 const int GLYPH_TABLE_FIELDS = 6;

@@ -34,7 +34,7 @@ const std::size_t DELIVERED_LIMIT = 8000000;
 void* openDevice(std::int32_t rate) {
     const int contextRate = EM_ASM_INT({
         var context = Module.inviteAudioContext;
-        return context && context.state != = 'closed' ? context.sampleRate : 0;
+        return context && context.state != 'closed' ? context.sampleRate : 0;
     });
     if (contextRate == 0 || contextRate != rate) return nullptr;
     webAudio.ring = nullptr;
@@ -63,7 +63,7 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
         };
         node.connect(context.destination);
         Module.inviteAudioNode = node;
-        if (context.state == = 'suspended') context.resume();
+        if (context.state == 'suspended') context.resume();
     });
 }
 
@@ -90,7 +90,7 @@ void closeDevice(void* device) {
     resetDevice(device);
     EM_ASM({
         var context = Module.inviteAudioContext;
-        if (context&& context.state != = 'closed') context.close();
+        if (context && context.state != 'closed') context.close();
     });
 }
 

@@ -43,9 +43,9 @@ bool loadGlyphOutline(GlyphFace* face, unsigned char code, GlyphOutline* outline
     if (code >= GLYPH_TABLE_CODES) return false;
     const int* entry = &glyphTableEntries[code * GLYPH_TABLE_FIELDS];
     if (entry[0] == 0) return false;
-    const float* p = &glyphTablePoints[face->firstPoint[code] * 2];
+    const short* p = &glyphTablePoints[face->firstPoint[code] * 2];
     for (int i = 0; i < entry[2]; ++i)
-        outline->points.push_back({p[2 * i], p[2 * i + 1]});
+        outline->points.push_back({p[2 * i] / GLYPH_TABLE_UNITS, p[2 * i + 1] / GLYPH_TABLE_UNITS});
     const unsigned short* ends = &glyphTableContourEnds[face->firstContour[code]];
     outline->contourEnds.assign(ends, ends + entry[3]);
     outline->advance = glyphTableAdvances[code];

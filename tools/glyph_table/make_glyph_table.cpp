@@ -12,14 +12,65 @@
 #include "platform/glyph_outline.h"
 
 #include <GL/glu.h>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/web/glyph_table.h"
+
 namespace {
 
-const int GLYPH_COUNT = 255; // codes 0 to 254, as the font builds them
+const int GLYPH_COUNT = GLYPH_TABLE_CODES; // codes 0 to 254, as the font builds them
+
+// The outline's points on the table's grid (GLYPH_TABLE_UNITS to the em, a few hundredths of
+// a pixel on the largest word), so that the web build's outlines are exactly those that were
+// tessellated here.
+void snapToGrid(platform::GlyphOutline* outline) {
+    auto snap = [](float v) {
+        return static_cast<float>(std::lround(v * GLYPH_TABLE_UNITS)) / GLYPH_TABLE_UNITS;
+    };
+    std::vector<platform::GlyphPoint> points;
+    std::vector<int> ends;
+    int start = 0;
+    for (int end : outline->contourEnds) {
+        const std::size_t first = points.size();
+        for (int i = start; i < end; ++i) {
+            const platform::GlyphPoint p = {snap(outline->points[i].x), snap(outline->points[i].y)};
+            // Points that fall together on the grid would make zero-length segments.
+            if (points.size() > first && points.back().x == p.x && points.back().y == p.y) continue;
+            points.push_back(p);
+        }
+        if (points.size() > first + 1 && points.back().x == points[first].x &&
+            points.back().y == points[first].y)
+            points.pop_back();
+        if (points.size() < first + 3)
+            points.resize(first); // a contour too small for the grid
+        else
+            ends.push_back(static_cast<int>(points.size()));
+        start = end;
+    }
+    outline->points = points;
+    outline->contourEnds = ends;
+}
+
+// Corner indices as bytes: the difference from the previous corner of the glyph when it fits
+// in -127..127, else the marker -128 and the index in two bytes, low byte first.
+void encodeCorners(const std::vector<int>& corners, std::vector<int>* out) {
+    int previous = 0;
+    for (int index : corners) {
+        const int difference = index - previous;
+        if (difference >= -127 && difference <= 127) {
+            out->push_back(difference);
+        } else {
+            out->push_back(-128);
+            out->push_back(static_cast<signed char>(index & 0xFF));
+            out->push_back(static_cast<signed char>(index >> 8));
+        }
+        previous = index;
+    }
+}
 
 struct Recording {
     std::size_t outlinePoints = 0;
@@ -111,13 +162,15 @@ int main(int argc, char** argv) {
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(onCombine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(onError));
 
-    std::vector<float> points, combined, advances;
-    std::vector<int> contourEnds, corners, entries;
+    std::vector<float> combined, advances;
+    std::size_t triangles = 0;
+    std::vector<int> points, contourEnds, corners, entries;
     for (int code = 0; code < GLYPH_COUNT; ++code) {
         platform::GlyphOutline outline;
         Recording r;
         const bool present =
             platform::loadGlyphOutline(face, static_cast<unsigned char>(code), &outline);
+        snapToGrid(&outline);
         if (present) record(tess, outline, &r);
         // present, failed, points, contours, combined vertices, corners
         entries.insert(entries.end(),
@@ -125,15 +178,16 @@ int main(int argc, char** argv) {
                         static_cast<int>(outline.contourEnds.size()),
                         static_cast<int>(r.combined.size() / 2),
                         static_cast<int>(r.corners.size())});
+        encodeCorners(r.corners, &corners);
+        triangles += r.corners.size() / 3;
         advances.push_back(outline.advance);
         for (const platform::GlyphPoint& p : outline.points) {
-            points.push_back(p.x);
-            points.push_back(p.y);
+            points.push_back(static_cast<int>(std::lround(p.x * GLYPH_TABLE_UNITS)));
+            points.push_back(static_cast<int>(std::lround(p.y * GLYPH_TABLE_UNITS)));
         }
         contourEnds.insert(contourEnds.end(), outline.contourEnds.begin(),
                            outline.contourEnds.end());
         combined.insert(combined.end(), r.combined.begin(), r.combined.end());
-        corners.insert(corners.end(), r.corners.begin(), r.corners.end());
     }
     gluDeleteTess(tess);
 
@@ -149,10 +203,10 @@ int main(int argc, char** argv) {
     std::fprintf(f, "const char glyphTableFace[] = \"%s\";\n", platform::glyphFaceName(face));
     putInts(f, "int", "glyphTableEntries", entries);
     putFloats(f, "glyphTableAdvances", advances);
-    putFloats(f, "glyphTablePoints", points);
+    putInts(f, "short", "glyphTablePoints", points);
     putInts(f, "unsigned short", "glyphTableContourEnds", contourEnds);
     putFloats(f, "glyphTableCombined", combined);
-    putInts(f, "unsigned short", "glyphTableCorners", corners);
+    putInts(f, "signed char", "glyphTableCorners", corners);
     bool ok = std::ferror(f) == 0;
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(temporary.c_str(), argv[2]) == 0;
@@ -163,7 +217,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("make-glyph-table: %s, %zu points, %zu triangles\n", platform::glyphFaceName(face),
-                points.size() / 2, corners.size() / 3);
+                points.size() / 2, triangles);
     platform::closeGlyphFace(face);
     return 0;
 }
