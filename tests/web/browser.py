@@ -70,3 +70,42 @@ def wait_for(driver, script, timeout, poll=0.1):
 def console_errors(driver):
     """The console's messages of level SEVERE since the last call."""
     return [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+def press(driver, key):
+    """Sends one key to the page, as the viewer types it (a trusted event)."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    ActionChains(driver).send_keys(key).perform()
+
+
+def click(driver, element_id):
+    """Clicks the element, as the viewer does (a trusted event)."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    ActionChains(driver).click(driver.find_element(By.ID, element_id)).perform()
+
+
+def question(driver):
+    """The text of the message box on screen, or None."""
+    return driver.execute_script(
+        "var box = document.getElementById('box');"
+        "return box.hidden ? null : document.getElementById('boxText').textContent")
+
+
+def wait_question(driver, text, timeout=10):
+    """Waits for the box asking `text`."""
+    wait_for(driver, "!document.getElementById('box').hidden && "
+             "document.getElementById('boxText').textContent === %r" % text, timeout)
+
+
+def wav_frames(data):
+    """The data chunk of a 16-bit stereo WAV file as bytes, 4 a frame."""
+    import struct
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a WAV file"
+    at = 12
+    while at + 8 <= len(data):
+        tag, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if tag == b"data":
+            return data[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    raise AssertionError("WAV file without data")
