@@ -101,7 +101,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* inviteWebCaptureMusic(int* b
     if (!setOutputRate(AUDIO_RATE)) return nullptr;
     Song* song = loadSong("IDR_DATA4", nullptr);
     if (!song) return nullptr;
-    const std::size_t frames = static_cast<std::size_t>(endMs) * AUDIO_RATE / 1000;
+    // In 64 bits: the product overflows the 32-bit size of WebAssembly.
+    const std::size_t frames =
+        static_cast<std::size_t>(static_cast<std::uint64_t>(endMs) * AUDIO_RATE / 1000);
     std::vector<std::int16_t> samples;
     bool ok = startPlayback(song);
     std::vector<std::int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);
