@@ -38,8 +38,7 @@ def native_figures(native_build, frames):
     # Lines that start with a row number, then the median in ms somewhere after it.
     figures = {}
     for line in out.splitlines():
-        m = re.match(r"\s*row\s+(\d)\b.*?([\d.]+)\s*ms", line) or \
-            re.match(r"\s*(\d)\s.*?([\d.]+)\s*ms", line)
+        m = re.match(r"\s*row\s+(\d)\b.*median\s+([\d.]+)\s*ms", line)
         if m:
             figures[int(m.group(1))] = float(m.group(2))
     return figures, out

@@ -57,6 +57,13 @@ bool registerWindowClass(const char*) {
     return true;
 }
 
+// The canvas is always on the page.
+void allowOffscreenDisplay(bool) {}
+
+const char* lastWindowError() {
+    return theContext.handle < 0 ? "the browser has no WebGL for the canvas" : "";
+}
+
 bool switchDisplayMode(int, int, int) {
     return EM_ASM_INT({ return document.fullscreenElement ? 1 : 0; }) != 0;
 }
