@@ -55,6 +55,20 @@ def keyboard_from_file(driver, page):
     end_with_key(driver, "q")
 
 
+def leaving_full_screen(driver, page):
+    """Leaving full screen (the browser's own Escape) ends the show as a key does."""
+    driver.get("about:blank")
+    driver.get("file://" + page)
+    wait_question(driver, "Fullscreen?")
+    click(driver, "yes")
+    wait_question(driver, "Music?")
+    click(driver, "no")
+    wait_for(driver, "inviteState === 'running' && !!document.fullscreenElement", 20)
+    driver.execute_script("document.exitFullscreen()")
+    wait_for(driver, "inviteState === 'ended'", 5)
+    assert driver.execute_script("return !document.getElementById('again').hidden")
+
+
 def clicks_from_server(driver, base):
     """Static server; No to full screen and Yes to music, both by click; then play again."""
     driver.get(base + "invite.html")
@@ -106,6 +120,7 @@ def main():
     with static_server(os.path.dirname(page)) as base, chromium() as driver:
         for name, run in (("keyboard, file URL", lambda: keyboard_from_file(driver, page)),
                           ("clicks, static server", lambda: clicks_from_server(driver, base)),
+                          ("leaving full screen", lambda: leaving_full_screen(driver, page)),
                           ("full screen refused", lambda: refused_full_screen(driver, base))):
             started = time.monotonic()
             try:
