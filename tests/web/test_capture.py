@@ -43,18 +43,18 @@ def start_xvfb():
 def main():
     page, capture_tool, out = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(out, exist_ok=True)
-    spec = ",".join("%g" % t for t in TIMES)
+    times_argument = ",".join("%g" % t for t in TIMES)
     failures = []
     with tempfile.TemporaryDirectory() as work:
         xvfb, display = start_xvfb()
         try:
             env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
-            native = subprocess.Popen([capture_tool, "--out", work, "--at", spec, "--wav",
-                                       os.path.join(work, "music.wav")], env=env,
+            native = subprocess.Popen([capture_tool, "--out", work, "--at", times_argument,
+                                       "--wav", os.path.join(work, "music.wav")], env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             started = time.monotonic()
             with chromium() as driver:
-                driver.get("file://" + os.path.abspath(page) + "#capture=" + spec)
+                driver.get("file://" + os.path.abspath(page) + "#capture=" + times_argument)
                 result = wait_for(driver, "inviteCapture && inviteCapture.done && inviteCapture",
                                   500, poll=1.0)
                 errors = console_errors(driver)
