@@ -2,7 +2,7 @@
 "Fullscreen?" and "Music?" asked in the page before anything is drawn and answered from the
 keyboard (Return = Yes, Escape = No) and by click; full screen through the browser, and the
 native program's fallback question where the browser refuses it; a key ends the show, full
-screen is left and the page offers to play again.
+screen is left and the page offers to play again; a hidden tab keeps the show going.
 
 usage: test_questions.py PAGE"""
 import os
@@ -69,6 +69,33 @@ def leaving_full_screen(driver, page):
     assert driver.execute_script("return !document.getElementById('again').hidden")
 
 
+def hidden_tab(driver, page):
+    """A hidden tab keeps running passes of the show (animation frames stop there) and its
+    music, as the native program does."""
+    driver.get("about:blank")
+    driver.get("file://" + page)
+    wait_question(driver, "Fullscreen?")
+    press(driver, "\ue00c")
+    wait_question(driver, "Music?")
+    press(driver, "\ue007")
+    wait_for(driver, "inviteState === 'running'", 20)
+    driver.execute_script(
+        "window.hiddenPasses = 0; var pass = Module._inviteWebFrame;"
+        "Module._inviteWebFrame = function() { if (document.hidden) ++hiddenPasses; return pass(); };")
+    sound_before = driver.execute_script("return Module.inviteAudioContext.currentTime")
+    show = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    time.sleep(3)
+    driver.close()
+    driver.switch_to.window(show)
+    passes, sound_after = driver.execute_script(
+        "return [hiddenPasses, Module.inviteAudioContext.currentTime]")
+    print("  hidden for 3 s: %d passes, %.1f s of sound" % (passes, sound_after - sound_before))
+    assert passes >= 10, "only %d passes ran in the hidden tab" % passes
+    assert sound_after - sound_before > 2.5, "the music stopped in the hidden tab"
+    end_with_key(driver)
+
+
 def clicks_from_server(driver, base):
     """Static server; No to full screen and Yes to music, both by click; then play again."""
     driver.get(base + "invite.html")
@@ -121,6 +148,7 @@ def main():
         for name, run in (("keyboard, file URL", lambda: keyboard_from_file(driver, page)),
                           ("clicks, static server", lambda: clicks_from_server(driver, base)),
                           ("leaving full screen", lambda: leaving_full_screen(driver, page)),
+                          ("hidden tab", lambda: hidden_tab(driver, page)),
                           ("full screen refused", lambda: refused_full_screen(driver, base))):
             started = time.monotonic()
             try:
