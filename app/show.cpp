@@ -58,12 +58,10 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
 
     // The knots, each after its parameters are set; then the surfaces, which print their
     // vertices as they build.
-    knots[0].build();
-    knots[1].radiusScale = 4.0f;
-    knots[1].build();
-    knots[2].heightAmplitude = 1.0f;
-    knots[2].tubeRadius = 1.0f;
-    knots[2].build();
+    for (int i = 0; i < 3; ++i) {
+        setUpShowKnot(knots[i], i);
+        knots[i].build();
+    }
     for (EnneperMesh& surface : surfaces)
         surface.build();
 

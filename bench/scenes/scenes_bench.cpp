@@ -113,9 +113,8 @@ std::vector<double> rowFrameTimes(const TimelineWindow& window, int maxFrames) {
 // The three knots with the show's parameters and the three surfaces, recorded afresh.
 double buildMeshesMs() {
     KnotMesh knotSet[3];
-    knotSet[1].radiusScale = 4.0f;
-    knotSet[2].heightAmplitude = 1.0f;
-    knotSet[2].tubeRadius = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        setUpShowKnot(knotSet[i], i);
     EnneperMesh surfaceSet[3];
     double elapsed = 0.0;
     quietly([&] {
@@ -138,9 +137,8 @@ double buildMeshesMs() {
 // The same vertices without OpenGL: the share of the build that is arithmetic.
 double meshGeometryMs() {
     KnotMesh knotSet[3];
-    knotSet[1].radiusScale = 4.0f;
-    knotSet[2].heightAmplitude = 1.0f;
-    knotSet[2].tubeRadius = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        setUpShowKnot(knotSet[i], i);
     const double start = nowMs();
     std::size_t vertices = 0;
     for (const KnotMesh& knot : knotSet)

@@ -48,12 +48,10 @@ class MeshSceneTest : public GlTest {
         GlTest::SetUpTestSuite();
         if (!mainWindow || textures[0]) return;
         // The assets as start-up builds them.
-        knots[0].build();
-        knots[1].radiusScale = 4.0f;
-        knots[1].build();
-        knots[2].heightAmplitude = 1.0f;
-        knots[2].tubeRadius = 1.0f;
-        knots[2].build();
+        for (int i = 0; i < 3; ++i) {
+            setUpShowKnot(knots[i], i);
+            knots[i].build();
+        }
         surfaceListing = captureStandardOutput([] {
             for (EnneperMesh& surface : surfaces)
                 surface.build();
