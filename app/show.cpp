@@ -1,19 +1,19 @@
 #include "app/show.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
-#include "app/gl_state.h"
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/questions.h"
 #include "app/timeline.h"
-#include "app/timeline_state.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/timer.h"
+#include "scenes/gl_state.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <string>

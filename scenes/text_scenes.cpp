@@ -1,10 +1,10 @@
 #include "scenes/text_scenes.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
-#include "app/gl_state.h"
-#include "app/timeline_state.h"
 #include "gfx/angles.h"
+#include "scenes/gl_state.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -4,8 +4,9 @@
 // timed from its start to the end of the drawing (a one-pixel read waits for it), the median
 // reported beside a clear-only baseline of the same run. The page (bench.html) prints them.
 #include "app/show.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 #include "platform/timer.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -52,7 +53,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const double* inviteBenchRun(int maxFrames) {
     }
     results.push_back(median(baseline));
     for (int r = 0; r < TIMELINE_ROWS; ++r) {
-        const TimelineWindow& window = timelineWindows[r];
+        const TimelineRow& window = timeline[r];
         const double lastMs = window.upper * 1000.0 - 20.0;
         std::vector<double> times;
         simulatedMs = window.lower * 1000.0 + 250.0; // past the window's first frames

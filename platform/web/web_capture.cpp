@@ -5,11 +5,12 @@
 // the player's own block path (16-bit stereo at 44,100 Hz), as a WAV file.
 #include "app/frame_clock.h"
 #include "app/show.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 #include "music/module_source.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/timer.h"
+#include "scenes/show_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,11 +4,12 @@
 // (and from a timer while the tab is hidden, so that the timeline keeps going as it does on
 // the native platforms). The last pass tears the show down.
 #include "app/show.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 #include "music/sound_output.h"
 #include "platform/audio.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "scenes/show_state.h"
 
 #include <emscripten/emscripten.h>
 

@@ -2,13 +2,13 @@
 // stacks and matrix mode they leave, the angles they advance, and what they put on screen.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
 #include "app/gl_window.h"
-#include "app/timeline_state.h"
 #include "gfx/enneper_geometry.h"
 #include "gfx/knot_geometry.h"
 #include "scenes/mesh_scenes.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <algorithm>

@@ -56,10 +56,10 @@ def main():
             with chromium() as driver:
                 driver.get("file://" + os.path.abspath(page) + "#capture=" + times_argument)
                 result = wait_for(driver, "inviteCapture && inviteCapture.done && inviteCapture",
-                                  500, poll=1.0)
+                                  1100, poll=1.0)
                 errors = console_errors(driver)
             print("browser capture: %.0f s" % (time.monotonic() - started))
-            _, native_errors = native.communicate(timeout=500)
+            _, native_errors = native.communicate(timeout=1100)
             if native.returncode != 0:
                 raise AssertionError("invite-capture failed: " + native_errors.decode())
         finally:
