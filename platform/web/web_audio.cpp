@@ -1,0 +1,151 @@
+// The audio device on the web: Web Audio, fed from the player's ring by a script processor
+// on the page's main thread. There is no mixing thread in the browser; instead, whenever
+// Web Audio asks for sound, the device takes it from the ring up to the end of the block
+// being played, counts it as played, and lets the player refill the blocks it has left
+// (refillRing), block after block: the same refill a mixing thread would make, never late.
+// The audio context is the page's, made while the viewer answered "Music?" (browsers start
+// sound only after a gesture); the device opens only at that context's rate.
+#include "platform/audio.h"
+
+#include "music/audio_device.h"
+#include "music/sound_output.h"
+
+#include <cstdint>
+#include <emscripten/emscripten.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct WebAudio {
+    const std::int16_t* ring = nullptr;
+    std::uint32_t ringFrames = 0;
+    std::uint64_t bytesPlayed = 0;
+    std::vector<float> output;           // left, then right, for one request of Web Audio
+    bool keepDelivered = false;          // the page keeps a copy of what was played
+    std::vector<std::int16_t> delivered; // that copy, interleaved as in the ring
+};
+
+WebAudio webAudio;
+
+// The longest copy the page keeps, in frames (about three minutes at 44,100 Hz).
+const std::size_t DELIVERED_LIMIT = 8000000;
+
+void* openDevice(std::int32_t rate) {
+    const int contextRate = EM_ASM_INT({
+        var context = Module.inviteAudioContext;
+        return context && context.state != 'closed' ? context.sampleRate : 0;
+    });
+    if (contextRate == 0 || contextRate != rate) return nullptr;
+    webAudio.ring = nullptr;
+    webAudio.ringFrames = 0;
+    webAudio.bytesPlayed = 0;
+    webAudio.keepDelivered = EM_ASM_INT({ return Module.inviteKeepAudio ? 1 : 0; }) != 0;
+    return &webAudio;
+}
+
+void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
+    auto* audio = static_cast<WebAudio*>(device);
+    audio->ring = ring;
+    audio->ringFrames = frames > 0 ? static_cast<std::uint32_t>(frames) : 0u;
+    audio->bytesPlayed = 0;
+    audio->delivered.clear();
+    EM_ASM({
+        var context = Module.inviteAudioContext;
+        var node = context.createScriptProcessor(1024, 0, 2);
+        node.onaudioprocess = function(e) {
+            var left = e.outputBuffer.getChannelData(0);
+            var right = e.outputBuffer.getChannelData(1);
+            var n = left.length;
+            var at = Module._inviteWebAudioRender(n) >> 2;
+            left.set(HEAPF32.subarray(at, at + n));
+            right.set(HEAPF32.subarray(at + n, at + 2 * n));
+        };
+        node.connect(context.destination);
+        Module.inviteAudioNode = node;
+        if (context.state == 'suspended') context.resume();
+    });
+}
+
+bool position(void* device, std::uint64_t* bytesPlayed) {
+    *bytesPlayed = static_cast<WebAudio*>(device)->bytesPlayed;
+    return true;
+}
+
+void resetDevice(void* device) {
+    auto* audio = static_cast<WebAudio*>(device);
+    EM_ASM({
+        if (Module.inviteAudioNode) {
+            Module.inviteAudioNode.onaudioprocess = null;
+            Module.inviteAudioNode.disconnect();
+            Module.inviteAudioNode = null;
+        }
+    });
+    audio->ring = nullptr;
+    audio->ringFrames = 0;
+    audio->bytesPlayed = 0;
+}
+
+void closeDevice(void* device) {
+    resetDevice(device);
+    EM_ASM({
+        var context = Module.inviteAudioContext;
+        if (context && context.state != 'closed') context.close();
+    });
+}
+
+} // namespace
+
+void installAudioDevice() {
+    AudioDevice device = {};
+    device.open = openDevice;
+    device.play = playRing;
+    device.position = position;
+    device.reset = resetDevice;
+    device.close = closeDevice;
+    setAudioDevice(device);
+}
+
+} // namespace platform
+
+using platform::webAudio;
+
+// Web Audio's request for `frames` frames: fills the output area (left, then right) and
+// returns it. Silence where no ring plays.
+extern "C" EMSCRIPTEN_KEEPALIVE float* inviteWebAudioRender(int frames) {
+    webAudio.output.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
+    float* left = webAudio.output.data();
+    float* right = left + frames;
+    const std::uint32_t ringFrames = webAudio.ringFrames;
+    if (!webAudio.ring || ringFrames == 0) return left;
+    const std::uint32_t blockFrames = ringFrames / BLOCK_COUNT;
+    int done = 0;
+    while (done < frames) {
+        const std::uint32_t at =
+            static_cast<std::uint32_t>((webAudio.bytesPlayed / 4) % ringFrames);
+        std::uint32_t run = blockFrames > 0 ? blockFrames - at % blockFrames : ringFrames - at;
+        if (run > static_cast<std::uint32_t>(frames - done))
+            run = static_cast<std::uint32_t>(frames - done);
+        const std::int16_t* source = webAudio.ring + std::size_t(at) * 2;
+        for (std::uint32_t i = 0; i < run; ++i) {
+            left[done + i] = source[2 * i] / 32768.0f;
+            right[done + i] = source[2 * i + 1] / 32768.0f;
+        }
+        if (webAudio.keepDelivered &&
+            webAudio.delivered.size() / 2 + run <= platform::DELIVERED_LIMIT)
+            webAudio.delivered.insert(webAudio.delivered.end(), source,
+                                      source + std::size_t(run) * 2);
+        done += static_cast<int>(run);
+        webAudio.bytesPlayed += std::uint64_t(run) * 4;
+        // The player refills what the device has left, as long as a song plays.
+        if (soundOutput.currentSong != nullptr && soundOutput.mixBuffer != nullptr)
+            refillRing(webAudio.bytesPlayed);
+    }
+    return left;
+}
+
+// What the device has played so far, when the page asked to keep it: 16-bit stereo frames.
+extern "C" EMSCRIPTEN_KEEPALIVE const std::int16_t* inviteWebDeliveredAudio(int* frames) {
+    *frames = static_cast<int>(webAudio.delivered.size() / 2);
+    return webAudio.delivered.data();
+}

@@ -1,0 +1,29 @@
+// The process in a browser: a page has no standard streams to open, no signals and no
+// terminal. What the program writes on standard error goes to the console; the page ends the
+// show itself (a key, leaving full screen), so no stop signal ever arrives.
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+const char* currentProgramName = "invite";
+
+} // namespace
+
+void ensureStandardStreams() {}
+void installStopSignals() {}
+int stopSignal() {
+    return 0;
+}
+void onStop(StopHandler) {}
+bool standardInputIsTerminal() {
+    return false;
+}
+void setProgramName(const char* name) {
+    currentProgramName = name;
+}
+const char* programName() {
+    return currentProgramName;
+}
+
+} // namespace platform

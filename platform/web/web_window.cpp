@@ -1,0 +1,175 @@
+// The window on the web: the page's 640 x 480 canvas and its WebGL context, which keeps its
+// drawing buffer between frames (the trails) and has no alpha channel (destination alpha
+// reads as 1, as on the native builds). Full screen is the browser's: the page asks for it
+// while the viewer answers the questions, and the display "switches" when the browser has
+// granted it; the canvas keeps its 640 x 480 picture, scaled to fit at its aspect.
+// Keys come from the document; the page shows nothing else while the show runs.
+#include "platform/window.h"
+
+#include <GL/gl.h>
+#include <deque>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+namespace platform {
+
+struct NativeWindow {
+    int width = 0, height = 0;
+};
+
+struct NativeContext {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = 0;
+};
+
+namespace {
+
+const char* const CANVAS = "#canvas";
+
+WindowProcedure windowProcedure = nullptr;
+std::deque<Event> pending;
+NativeWindow theWindow;
+NativeContext theContext;
+bool windowExists = false;
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* key, void*) {
+    if (!windowExists || key->repeat) return EM_FALSE;
+    Event event;
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    event.type = key->altKey ? (down ? EventType::SystemKeyDown : EventType::SystemKeyUp)
+                             : (down ? EventType::KeyDown : EventType::KeyUp);
+    event.window = &theWindow;
+    event.key = key->keyCode & 0xFF;
+    pending.push_back(event);
+    return EM_TRUE; // the show's keys do nothing else in the page
+}
+
+} // namespace
+
+void setWindowProcedure(WindowProcedure procedure) {
+    windowProcedure = procedure;
+}
+
+void* moduleHandle() {
+    return &theWindow;
+}
+
+bool registerWindowClass(const char*) {
+    return true;
+}
+
+// The canvas is always on the page.
+void allowOffscreenDisplay(bool) {}
+
+const char* lastWindowError() {
+    return theContext.handle < 0 ? "the browser has no WebGL for the canvas" : "";
+}
+
+bool switchDisplayMode(int, int, int) {
+    return EM_ASM_INT({ return document.fullscreenElement ? 1 : 0; }) != 0;
+}
+
+void restoreDisplayMode() {
+    EM_ASM({
+        if (document.fullscreenElement && document.exitFullscreen)
+            document.exitFullscreen().catch(function(){});
+    });
+}
+
+NativeWindow* createWindow(const char* title, int, int, int width, int height, int, int, bool) {
+    if (windowExists) return nullptr;
+    EM_ASM({ document.title = UTF8ToString($0); }, title);
+    emscripten_set_canvas_element_size(CANVAS, width, height);
+    theWindow.width = width;
+    theWindow.height = height;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKey);
+    windowExists = true;
+    return &theWindow;
+}
+
+bool destroyWindow(NativeWindow* window) {
+    if (window != &theWindow || !windowExists) return false;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+    windowExists = false;
+    pending.clear();
+    return true;
+}
+
+NativeWindow* acquireDrawable(NativeWindow* window) {
+    return window;
+}
+bool releaseDrawable(NativeWindow* window, NativeWindow* drawable) {
+    return window == drawable;
+}
+int choosePixelFormat(NativeWindow* drawable) {
+    return drawable ? 1 : 0;
+}
+bool setPixelFormat(NativeWindow* drawable, int pixelFormat) {
+    return drawable && pixelFormat == 1;
+}
+
+NativeContext* createContext(NativeWindow* drawable) {
+    if (!drawable) return nullptr;
+    if (theContext.handle == 0) {
+        EmscriptenWebGLContextAttributes attributes;
+        emscripten_webgl_init_context_attributes(&attributes);
+        attributes.alpha = EM_FALSE;
+        attributes.depth = EM_TRUE;
+        attributes.stencil = EM_FALSE;
+        attributes.antialias = EM_FALSE; // as the native framebuffers: one sample a pixel
+        attributes.preserveDrawingBuffer = EM_TRUE;
+        attributes.majorVersion = 1;
+        attributes.minorVersion = 0;
+        theContext.handle = emscripten_webgl_create_context(CANVAS, &attributes);
+    }
+    return theContext.handle > 0 ? &theContext : nullptr;
+}
+
+bool makeCurrent(NativeWindow*, NativeContext* context) {
+    if (!context) return true; // releasing: WebGL keeps one context per canvas anyway
+    return emscripten_webgl_make_context_current(context->handle) == EMSCRIPTEN_RESULT_SUCCESS;
+}
+
+// The context stays with its canvas (the last picture stays on the page); it is reused when
+// the show starts again.
+bool deleteContext(NativeContext* context) {
+    return context == &theContext;
+}
+
+void showWindow(NativeWindow*) {
+    EM_ASM({
+        var canvas = document.getElementById('canvas');
+        canvas.style.visibility = 'visible';
+        canvas.focus();
+    });
+}
+
+void showCursor(bool visible) {
+    EM_ASM({ document.getElementById('canvas').style.cursor = $0 ? 'auto' : 'none'; }, visible);
+}
+
+// The browser shows the drawing buffer when the frame's callback returns.
+bool swapBuffers(NativeWindow* drawable) {
+    return drawable == &theWindow;
+}
+
+bool pollEvent(Event* event) {
+    if (pending.empty()) return false;
+    *event = pending.front();
+    pending.pop_front();
+    return true;
+}
+
+void defaultHandling(const Event& event) {
+    // Alt+F4 belongs to the browser; the window's close request is the page's own ending.
+    (void)event;
+}
+
+void postQuit() {
+    Event event;
+    event.type = EventType::Quit;
+    pending.push_back(event);
+}
+
+} // namespace platform

@@ -1,0 +1,166 @@
+"""The page from a file URL and from a static server on 127.0.0.1: no error in the console,
+"Fullscreen?" and "Music?" asked in the page before anything is drawn and answered from the
+keyboard (Return = Yes, Escape = No) and by click; full screen through the browser, and the
+native program's fallback question where the browser refuses it; a key ends the show, full
+screen is left and the page offers to play again; a hidden tab keeps the show going.
+
+usage: test_questions.py PAGE"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import (chromium, click, console_errors, press, question, static_server,  # noqa: E402
+                     wait_for, wait_question)
+
+FALLBACK = ("The Requested Fullscreen Mode Is Not Supported By\n"
+            "Your Video Card. Use Windowed Mode Instead?")
+
+
+def state(driver):
+    return driver.execute_script("return inviteState")
+
+
+def canvas_shown(driver):
+    return driver.execute_script(
+        "return document.getElementById('canvas').style.visibility === 'visible'")
+
+
+def end_with_key(driver, key=" "):
+    """A key ends the running show; full screen is left and "Play again" offered."""
+    assert state(driver) == "running", "the show is not running"
+    press(driver, key)
+    wait_for(driver, "inviteState === 'ended'", 5)
+    wait_for(driver, "!document.fullscreenElement", 5)
+    assert driver.execute_script("return !document.getElementById('again').hidden"), \
+        "no offer to play again"
+
+
+def keyboard_from_file(driver, page):
+    """File URL; Return answers Yes to full screen, Escape No to music."""
+    driver.get("file://" + page)
+    wait_question(driver, "Fullscreen?")
+    assert not canvas_shown(driver), "something was drawn before the questions"
+    assert driver.execute_script("return document.getElementById('boxCaption').textContent") \
+        == "FullScreen?"
+    press(driver, "\ue007")  # Return
+    wait_question(driver, "Music?")
+    press(driver, "\ue00c")  # Escape
+    wait_for(driver, "inviteState === 'running'", 20)
+    assert driver.execute_script("return !!document.fullscreenElement"), "not in full screen"
+    assert driver.execute_script("return Module.inviteAudioContext === null"), \
+        "sound started after No"
+    wait_for(driver, "Module._inviteWebDemoTime() > 1", 10)
+    assert canvas_shown(driver)
+    end_with_key(driver, "q")
+
+
+def leaving_full_screen(driver, page):
+    """Leaving full screen (the browser's own Escape) ends the show as a key does."""
+    driver.get("about:blank")
+    driver.get("file://" + page)
+    wait_question(driver, "Fullscreen?")
+    click(driver, "yes")
+    wait_question(driver, "Music?")
+    click(driver, "no")
+    wait_for(driver, "inviteState === 'running' && !!document.fullscreenElement", 20)
+    driver.execute_script("document.exitFullscreen()")
+    wait_for(driver, "inviteState === 'ended'", 5)
+    assert driver.execute_script("return !document.getElementById('again').hidden")
+
+
+def hidden_tab(driver, page):
+    """A hidden tab keeps running passes of the show (animation frames stop there) and its
+    music, as the native program does."""
+    driver.get("about:blank")
+    driver.get("file://" + page)
+    wait_question(driver, "Fullscreen?")
+    press(driver, "\ue00c")
+    wait_question(driver, "Music?")
+    press(driver, "\ue007")
+    wait_for(driver, "inviteState === 'running'", 20)
+    driver.execute_script(
+        "window.hiddenPasses = 0; var pass = Module._inviteWebFrame;"
+        "Module._inviteWebFrame = function() { if (document.hidden) ++hiddenPasses; return pass(); };")
+    sound_before = driver.execute_script("return Module.inviteAudioContext.currentTime")
+    show = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    time.sleep(3)
+    driver.close()
+    driver.switch_to.window(show)
+    passes, sound_after = driver.execute_script(
+        "return [hiddenPasses, Module.inviteAudioContext.currentTime]")
+    print("  hidden for 3 s: %d passes, %.1f s of sound" % (passes, sound_after - sound_before))
+    assert passes >= 10, "only %d passes ran in the hidden tab" % passes
+    assert sound_after - sound_before > 2.5, "the music stopped in the hidden tab"
+    end_with_key(driver)
+
+
+def clicks_from_server(driver, base):
+    """Static server; No to full screen and Yes to music, both by click; then play again."""
+    driver.get(base + "invite.html")
+    wait_question(driver, "Fullscreen?")
+    click(driver, "no")
+    wait_question(driver, "Music?")
+    click(driver, "yes")
+    wait_for(driver, "inviteState === 'running'", 20)
+    assert not driver.execute_script("return !!document.fullscreenElement"), \
+        "full screen after No"
+    wait_for(driver, "Module.inviteAudioContext && Module.inviteAudioContext.currentTime > 0.5",
+             10)
+    end_with_key(driver)
+    wait_for(driver, "Module.inviteAudioContext.state === 'closed'", 5)
+    click(driver, "againButton")
+    wait_question(driver, "Fullscreen?")
+    assert state(driver) == "questions"
+
+
+def refused_full_screen(driver, base):
+    """Where the browser refuses full screen the fallback question follows: Yes runs the show
+    in its window, No closes the program with its message."""
+    for windowed in (True, False):
+        driver.get(base + "invite.html")
+        wait_question(driver, "Fullscreen?")
+        driver.execute_script("Element.prototype.requestFullscreen = function() {"
+                              " return Promise.reject(new TypeError('refused')); };")
+        press(driver, "\ue007")
+        wait_question(driver, "Music?")
+        press(driver, "\ue00c")
+        wait_question(driver, FALLBACK)
+        assert driver.execute_script("return document.getElementById('boxCaption').textContent") \
+            == "Kalu GL"
+        if windowed:
+            press(driver, "\ue007")
+            wait_for(driver, "inviteState === 'running'", 20)
+            end_with_key(driver)
+        else:
+            click(driver, "no")
+            wait_question(driver, "Program Will Now Close.")
+            press(driver, "\ue007")
+            wait_for(driver, "inviteState === 'ended'", 5)
+            assert not canvas_shown(driver), "the show started after No"
+
+
+def main():
+    page = os.path.abspath(sys.argv[1])
+    failures = 0
+    with static_server(os.path.dirname(page)) as base, chromium() as driver:
+        for name, run in (("keyboard, file URL", lambda: keyboard_from_file(driver, page)),
+                          ("clicks, static server", lambda: clicks_from_server(driver, base)),
+                          ("leaving full screen", lambda: leaving_full_screen(driver, page)),
+                          ("hidden tab", lambda: hidden_tab(driver, page)),
+                          ("full screen refused", lambda: refused_full_screen(driver, base))):
+            started = time.monotonic()
+            try:
+                run()
+                errors = console_errors(driver)
+                assert not errors, "console errors: %s" % errors
+                print("ok: %s (%.1f s)" % (name, time.monotonic() - started))
+            except AssertionError as e:
+                failures += 1
+                print("FAIL: %s: %s (box: %r)" % (name, e, question(driver)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
