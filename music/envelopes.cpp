@@ -152,6 +152,9 @@ void setEnvelopePosition(Channel& channel, const Instrument& instrument, std::in
 }
 
 void autoVibrato(Channel& channel, const Instrument& instrument) {
+    // The position moves on before the waveform is read: tick k of a note reads step k + 1.
+    channel.autoVibratoPos += instrument.vibratoRate;
+    if (channel.autoVibratoPos > 255) channel.autoVibratoPos -= 256;
     const std::int32_t p = channel.autoVibratoPos;
     std::int32_t value = 0;
     switch (instrument.vibratoType) {
@@ -182,8 +185,6 @@ void autoVibrato(Channel& channel, const Instrument& instrument) {
     if (channel.autoVibratoSweep > instrument.vibratoSweep) {
         channel.autoVibratoSweep = instrument.vibratoSweep;
     }
-    channel.autoVibratoPos += instrument.vibratoRate;
-    if (channel.autoVibratoPos > 255) channel.autoVibratoPos -= 256;
     // Also at depth 0: every channel's frequency is recomputed on every tick.
     channel.changes |= CHANGE_FREQUENCY;
 }
@@ -213,7 +214,8 @@ void vibrato(Channel& channel) {
 }
 
 void tremor(Channel& channel) {
-    if (channel.tremorCount >= channel.tremorOn) channel.volumeDelta = -channel.volume;
+    channel.tremorSilent = channel.tremorCount >= channel.tremorOn ? 1 : 0;
+    if (channel.tremorSilent) channel.volumeDelta = -channel.volume;
     channel.tremorCount += 1;
     if (channel.tremorCount >= channel.tremorOn + channel.tremorOff) channel.tremorCount = 0;
     channel.changes |= CHANGE_VOLUME;

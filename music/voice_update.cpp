@@ -92,6 +92,7 @@ void resetChannel(Channel& channel, const Sample& sample) {
     channel.autoVibratoPos = 0;
     channel.autoVibratoSweep = 0;
     channel.tremorCount = 0;
+    channel.tremorSilent = 0;
 
     // A waveform control of 4 or more keeps the position across notes.
     if ((channel.waveforms & 0x0F) < 4) channel.vibratoPos = 0;
