@@ -75,6 +75,14 @@ inline uint64_t steadyStep(uint64_t step, bool backward) {
     return backward ? step + 1 : step - 1;
 }
 
+// The position after `frames` frames, as the mixing loops leave it, in closed form.
+inline uint64_t skipFrames(int32_t frames, uint64_t p, uint64_t step, bool backward) {
+    if (frames <= 0) return p;
+    p = advance(p, step, backward);
+    const uint64_t rest = uint64_t(frames - 1) * steadyStep(step, backward);
+    return backward ? p - rest : p + rest;
+}
+
 // `frames` frames at constant gains (already scaled by 2^-31), two per iteration. Returns the
 // position after them.
 template <bool BACKWARD>
@@ -262,7 +270,11 @@ void mixVoice(Voice& voice, float* output, int32_t frames) {
             cutByRamp = true;
         }
 
-        if (!ramp) {
+        if (!ramp && voice.leftVolume == 0 && voice.rightVolume == 0) {
+            // Silent: adding zeros changes no output value, so only the position moves, by
+            // the first step and then the steady one, as the mixing loops move it.
+            p = skipFrames(run, p, step, backward);
+        } else if (!ramp) {
             const double gainLeft = double(gainOf(voice.leftVolume)) * FRACTION_UNIT;
             const double gainRight = double(gainOf(voice.rightVolume)) * FRACTION_UNIT;
             p = backward ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight)
