@@ -84,13 +84,15 @@ __attribute__((target("avx2"))) uint64_t constantKernel(float* out, int32_t fram
                                                         double gainLeft, double gainRight) {
     const __m256d gains = _mm256_setr_pd(gainLeft, gainRight, gainLeft, gainRight);
     __m256i positions = lanePositions<BACKWARD>(p, steady);
-    const __m256i stride = _mm256_set1_epi64x(int64_t(4 * steady));
+    const uint64_t steady2 = 2 * steady, steady3 = 3 * steady, steady4 = 4 * steady;
+    const __m256i stride = _mm256_set1_epi64x(int64_t(steady4));
     for (; frames >= 4; frames -= 4) {
+        // Each from p, so that only one addition a group carries over to the next.
         const uint64_t p1 = stepOn<BACKWARD>(p, steady);
-        const uint64_t p2 = stepOn<BACKWARD>(p1, steady);
-        const uint64_t p3 = stepOn<BACKWARD>(p2, steady);
+        const uint64_t p2 = stepOn<BACKWARD>(p, steady2);
+        const uint64_t p3 = stepOn<BACKWARD>(p, steady3);
         addFrames(out, scaledSamples(data, p, p1, p2, p3, positions), gains, gains);
-        p = stepOn<BACKWARD>(p3, steady);
+        p = stepOn<BACKWARD>(p, steady4);
         positions =
             BACKWARD ? _mm256_sub_epi64(positions, stride) : _mm256_add_epi64(positions, stride);
         out += 8;
@@ -110,7 +112,8 @@ rampKernel(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_
     const __m256d base = _mm256_setr_pd(gainLeft, gainRight, gainLeft, gainRight);
     const __m256d delta = _mm256_setr_pd(deltaLeft, deltaRight, deltaLeft, deltaRight);
     __m256i positions = lanePositions<BACKWARD>(p, steady);
-    const __m256i stride = _mm256_set1_epi64x(int64_t(4 * steady));
+    const uint64_t steady2 = 2 * steady, steady3 = 3 * steady, steady4 = 4 * steady;
+    const __m256i stride = _mm256_set1_epi64x(int64_t(steady4));
     int32_t j = first;
     // Frame numbers as doubles (exact), two per frame: left and right.
     __m256d index01 = _mm256_setr_pd(j, j, j + 1, j + 1);
@@ -119,11 +122,12 @@ rampKernel(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_
     for (; frames >= 4; frames -= 4, j += 4) {
         const __m256d gains01 = _mm256_add_pd(base, _mm256_mul_pd(index01, delta));
         const __m256d gains23 = _mm256_add_pd(base, _mm256_mul_pd(index23, delta));
+        // Each from p, so that only one addition a group carries over to the next.
         const uint64_t p1 = stepOn<BACKWARD>(p, steady);
-        const uint64_t p2 = stepOn<BACKWARD>(p1, steady);
-        const uint64_t p3 = stepOn<BACKWARD>(p2, steady);
+        const uint64_t p2 = stepOn<BACKWARD>(p, steady2);
+        const uint64_t p3 = stepOn<BACKWARD>(p, steady3);
         addFrames(out, scaledSamples(data, p, p1, p2, p3, positions), gains01, gains23);
-        p = stepOn<BACKWARD>(p3, steady);
+        p = stepOn<BACKWARD>(p, steady4);
         positions =
             BACKWARD ? _mm256_sub_epi64(positions, stride) : _mm256_add_epi64(positions, stride);
         index01 = _mm256_add_pd(index01, four);
