@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using harness::channel;
@@ -324,6 +325,17 @@ TEST(AutoVibrato, Waveforms) {
     }
 }
 
+TEST(AutoVibrato, SineAtEveryPosition) {
+    Instrument instrument{};
+    instrument.vibratoDepth = 64; // the offset is then the waveform value itself
+    for (int32_t p = 0; p < 256; ++p) {
+        Channel ch{};
+        ch.autoVibratoPos = p;
+        autoVibrato(ch, instrument);
+        EXPECT_EQ(ch.periodDelta, int32_t(std::sin(p * double(0.024543688f)) * 64.0)) << p;
+    }
+}
+
 TEST(AutoVibrato, SquareWaveTickByTick) {
     xmb::ModuleSpec m = harness::module(1, {"C-4 01"});
     m.instruments[0].vibratoType = 1;
@@ -397,6 +409,11 @@ TEST(Waveform, Tables) {
         EXPECT_EQ(waveformValue(WAVE_SINE, static_cast<int8_t>(-p)), sine[p]) << "sine " << -p;
     }
     EXPECT_EQ(waveformValue(WAVE_SINE, 31), 25);
+    for (int p = -128; p < 128; ++p) {
+        EXPECT_EQ(waveformValue(WAVE_SINE, int8_t(p)),
+                  int32_t(std::fabs(std::sin(p * 2 * 0.049087375)) * 256))
+            << "sine " << p;
+    }
     struct Case {
         int8_t position;
         int32_t value;
