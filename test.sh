@@ -9,7 +9,7 @@ jobs=$(nproc)
 ./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev \
   libfreetype-dev libfontconfig-dev libpng-dev libgl1-mesa-dri fonts-lato fonts-dejavu-core \
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-  xvfb xauth xfonts-base xdotool x11-utils x11-xserver-utils libx11-dev
+  xvfb xauth xfonts-base xdotool x11-utils x11-xserver-utils libx11-dev python3 procps
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"

@@ -1,11 +1,14 @@
 #include "app/gl_window.h"
 
 #include "app/frame_keeper.h"
+#include "app/questions.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cstring>
+#include <string>
 
 GlWindow* mainWindow = nullptr;
 
@@ -37,9 +40,16 @@ bool backBufferSurvivesSwaps(platform::NativeWindow* drawable) {
     return survives;
 }
 
+// A failure that keeps the show from running: its line on standard error with the system's
+// reason (read before the box, which may fail and set a reason of its own), then its box.
 void errorBox(const char* text) {
+    std::string reason = platform::lastWindowError();
+    tellOnStandardError(reason.empty() ? std::string(text)
+                                       : std::string(text) + " (" + reason + ")");
     platform::showMessage(text, "ERROR", platform::BoxIcon::Warning);
 }
+
+bool fallbackDeclined = false;
 
 void shutdownErrorBox(const char* text) {
     platform::showMessage(text, "SHUTDOWN ERROR", platform::BoxIcon::Information);
@@ -55,7 +65,9 @@ GlWindow::GlWindow(const char* title, int x, int y, int width, int height, int c
     createdOk = create(title, x, y, width, height, colorBits, fullScreen);
 }
 
-GlWindow::~GlWindow() { destroy(); }
+GlWindow::~GlWindow() {
+    destroy();
+}
 
 void GlWindow::resetFields() {
     x = 0;
@@ -72,9 +84,14 @@ void GlWindow::resetFields() {
     moduleHandle = nullptr;
 }
 
+bool windowCreationDeclined() {
+    return fallbackDeclined;
+}
+
 bool GlWindow::create(const char* newTitle, int newX, int newY, int newWidth, int newHeight,
                       int newColorBits, bool newFullScreen) {
     destroy();
+    fallbackDeclined = false;
     x = newX;
     y = newY;
     width = newWidth;
@@ -118,15 +135,26 @@ bool GlWindow::createWindow() {
 
 bool GlWindow::switchToFullScreen() {
     if (platform::switchDisplayMode(width, height, colorBits)) return true;
-    platform::BoxAnswer answer = platform::askYesNo(
+    std::string why;
+    Reply answer = askUser(
         "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
         "Instead?",
-        "Kalu GL", platform::BoxIcon::Warning);
-    if (answer == platform::BoxAnswer::Yes) {
+        "Kalu GL", platform::BoxIcon::Warning, &why);
+    if (platform::stopSignal()) return false;
+    if (answer == Reply::Unasked) {
+        tellOnStandardError("the display cannot switch to " + std::to_string(width) + "x" +
+                            std::to_string(height) + " and no question can be asked (" + why +
+                            "): the show runs in a window");
+        answer = Reply::Yes;
+    }
+    if (answer == Reply::Yes) {
         fullScreen = false;
         return true;
     }
-    platform::showMessage("Program Will Now Close.", "ERROR", platform::BoxIcon::Error);
+    // The user's own choice: the program ends without an error.
+    fallbackDeclined = true;
+    if (!platform::showMessage("Program Will Now Close.", "ERROR", platform::BoxIcon::Error))
+        tellOnStandardError("Program Will Now Close.");
     return false;
 }
 
@@ -183,7 +211,9 @@ void GlWindow::shutdown() {
     }
 }
 
-bool GlWindow::makeCurrent() { return platform::makeCurrent(deviceContext, renderContext); }
+bool GlWindow::makeCurrent() {
+    return platform::makeCurrent(deviceContext, renderContext);
+}
 
 bool GlWindow::swapBuffers() {
     if (!keepFrames) return platform::swapBuffers(deviceContext);
@@ -209,20 +239,29 @@ void GlWindow::resize(int newWidth, int newHeight) {
 int GlWindow::handleMessage(const platform::Event& event) {
     using platform::EventType;
     switch (event.type) {
-    case EventType::Activate: active = !event.minimized; return 0;
+    case EventType::Activate:
+        active = !event.minimized;
+        return 0;
     case EventType::SystemCommand:
         if (event.command == platform::SystemCommand::ScreenSave ||
             event.command == platform::SystemCommand::MonitorPower)
             return 0; // refused
         return 1;
-    case EventType::Close: platform::postQuit(); return 0;
-    case EventType::KeyDown: keys[event.key & 0xFF] = true; return 0;
-    case EventType::KeyUp: keys[event.key & 0xFF] = false; return 0;
+    case EventType::Close:
+        platform::postQuit();
+        return 0;
+    case EventType::KeyDown:
+        keys[event.key & 0xFF] = true;
+        return 0;
+    case EventType::KeyUp:
+        keys[event.key & 0xFF] = false;
+        return 0;
     case EventType::Size:
         platform::makeCurrent(deviceContext, renderContext);
         resize(event.width, event.height);
         return 0;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 

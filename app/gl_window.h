@@ -6,7 +6,7 @@
 #include "platform/window.h"
 
 class GlWindow {
-public:
+  public:
     int x = 0;
     int y = 0;
     int width = 640;
@@ -14,7 +14,7 @@ public:
     int colorBits = 16;
     bool active = false;
     bool fullScreen = false;
-    bool keys[256]; // key-down flags by virtual-key code; not reset
+    bool keys[256];        // key-down flags by virtual-key code; not reset
     char* title = nullptr; // owned copy; also the window class name
     platform::NativeWindow* deviceContext = nullptr;
     platform::NativeContext* renderContext = nullptr;
@@ -43,7 +43,7 @@ public:
     // The result of the construction's create.
     bool created() const { return createdOk; }
 
-private:
+  private:
     bool createWindow();
     bool switchToFullScreen();
     bool createContext();
@@ -54,6 +54,10 @@ private:
 };
 
 extern GlWindow* mainWindow;
+
+// True when the last create ended because the user declined to run in a window instead of
+// the full-screen mode that the display does not have: not a failure, the user's choice.
+bool windowCreationDeclined();
 
 // The window procedure: hands events addressed to mainWindow to it, the rest to the system.
 int windowProc(const platform::Event& event);

@@ -5,24 +5,44 @@
 #include "app/gl_state.h"
 #include "app/gl_window.h"
 #include "app/message_pump.h"
+#include "app/questions.h"
 #include "app/timeline.h"
 #include "app/timeline_state.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
 #include "platform/dialogs.h"
+#include "platform/process.h"
 #include "platform/timer.h"
 
 #include <GL/gl.h>
+#include <string>
 
 namespace {
 
 const char* const TITLE = "Tremavolk Invite! by plinto/Gruvant";
 
-bool askQuestion(const char* text, const char* caption) {
-    // Anything but an explicit No counts as Yes.
-    return platform::askYesNo(text, caption, platform::BoxIcon::Question) !=
-           platform::BoxAnswer::No;
+// The two start-up questions. Where nobody can be asked (no box, no terminal), the show runs
+// in a window with music, and says so.
+void askStartQuestions(bool* fullScreenAnswer, bool* musicAnswer) {
+    *fullScreenAnswer = false;
+    *musicAnswer = true;
+    std::string why;
+    Reply fullScreen = askUser("Fullscreen?", "FullScreen?", platform::BoxIcon::Question, &why);
+    if (fullScreen == Reply::Unasked) {
+        if (!platform::stopSignal())
+            tellOnStandardError("no question can be asked (" + why +
+                                "): the show runs in a window, with music");
+        return;
+    }
+    *fullScreenAnswer = fullScreen != Reply::No;
+    Reply music = askUser("Music?", "Music?", platform::BoxIcon::Question, &why);
+    if (music == Reply::Unasked) {
+        if (!platform::stopSignal())
+            tellOnStandardError("no question can be asked (" + why + "): the show runs with music");
+        return;
+    }
+    *musicAnswer = music != Reply::No;
 }
 
 } // namespace
@@ -44,16 +64,18 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
     knots[2].heightAmplitude = 1.0f;
     knots[2].tubeRadius = 1.0f;
     knots[2].build();
-    for (EnneperMesh& surface : surfaces) surface.build();
+    for (EnneperMesh& surface : surfaces)
+        surface.build();
 
-    for (TgaImage*& image : images) image = new TgaImage;
+    for (TgaImage*& image : images)
+        image = new TgaImage;
     images[0]->loadResource(114);
     images[1]->loadResource(115);
     images[2]->loadResource(116);
     for (int i = 0; i < 3; ++i)
-        textures[i] = new Texture(static_cast<int>(images[i]->width),
-                                  static_cast<int>(images[i]->height),
-                                  static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
+        textures[i] =
+            new Texture(static_cast<int>(images[i]->width), static_cast<int>(images[i]->height),
+                        static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
     font = new OutlineFont(0.11f, "Arial Black");
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -64,6 +86,11 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
     if (musicAnswer) {
         // The song's first ticks are mixed here, so the timeline's zero is the music's start.
         loadMusic("IDR_DATA4");
+        if (!soundOutput.device)
+            tellOnStandardError("no audio device: the show runs without music");
+        else if (!loadedSong)
+            tellOnStandardError(std::string("the show's module did not load (") + lastLoadError() +
+                                "): the show runs without music");
         playSong(loadedSong);
     }
 
@@ -74,6 +101,9 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
 bool runPass(BeforeSwapHook beforeSwap, void* user) {
     if (quitRequested) return false;
     pumpMessages();
+    // SIGINT or SIGTERM ends the show as a key does: this pass is still drawn, then the teardown
+    // restores the display and closes the audio device.
+    if (platform::stopSignal()) quitRequested = 1;
     mainWindow->makeCurrent();
     demoTime = demoTimeAt(platform::milliseconds(), frameClock.startTime);
     runTimeline();
@@ -105,11 +135,25 @@ void endShow(bool musicAnswer) {
 int inviteMain() {
     platform::useSystemTimer();
     platform::installAudioDevice();
-    bool fullScreenAnswer = askQuestion("Fullscreen?", "FullScreen?");
-    bool musicAnswer = askQuestion("Music?", "Music?");
-    if (!startShow(fullScreenAnswer, musicAnswer)) return 0;
+    // Without a display there is nobody to show the questions or the show to: say so before
+    // asking anything.
+    if (!platform::registerWindowClass(TITLE)) {
+        tellOnStandardError(std::string("Failed To Register The Window Class. (") +
+                            platform::lastWindowError() + ")");
+        platform::showMessage("Failed To Register The Window Class.", "ERROR",
+                              platform::BoxIcon::Warning);
+        return 1;
+    }
+    bool fullScreenAnswer = false, musicAnswer = false;
+    askStartQuestions(&fullScreenAnswer, &musicAnswer);
+    if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
+    if (!startShow(fullScreenAnswer, musicAnswer)) {
+        if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
+        return windowCreationDeclined() ? 0 : 1;
+    }
     while (runPass()) {
     }
     endShow(musicAnswer);
+    if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
     return 0;
 }

@@ -11,8 +11,18 @@ struct NativeContext; // an OpenGL rendering context
 // A token for the running program (the module handle); never null.
 void* moduleHandle();
 
-// Brings up the windowing system and registers the window class under `className`.
+// Brings up the windowing system and registers the window class under `className`. False
+// when there is no display to show a window on; a windowing system that only draws off
+// screen (SDL's offscreen and dummy drivers) counts as none unless allowed below.
 bool registerWindowClass(const char* className);
+
+// The capture tool draws without being seen, and may run where only an off-screen display
+// exists; the show may not. Off by default.
+void allowOffscreenDisplay(bool allowed);
+
+// The system's reason for the last failure of the calls above, for the line on standard
+// error that goes with the failure's message box; empty when there is none.
+const char* lastWindowError();
 
 // Switches the display to width x height at colorBits for the next full-screen window.
 // False when the display cannot really take that mode; the display is then unchanged.
@@ -51,7 +61,7 @@ bool swapBuffers(NativeWindow* drawable);
 // ---- events -----------------------------------------------------------------------------------
 
 enum class EventType {
-    KeyDown,       // a key, without Alt
+    KeyDown, // a key, without Alt
     KeyUp,
     SystemKeyDown, // a key while Alt is held, or Alt itself
     SystemKeyUp,

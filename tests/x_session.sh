@@ -2,10 +2,12 @@
 # title, a program run in the background and waited for. Sourced by tests/e2e/lib.sh and
 # tests/win/lib.sh, which define WORK, XVFB_PID, APP_PID and fail before they source it.
 
-# start_xvfb [WxHxD]: a server of our own; it picks a free display itself and reports it.
+# start_xvfb [WxHxD [OPTION...]]: a server of our own; it picks a free display itself and
+# reports it. Further options go to Xvfb (-fp built-ins: a server without core fonts).
 start_xvfb() {
   local screen=${1:-1024x768x24} i n=""
-  Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+  [ $# -gt 0 ] && shift
+  Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp "$@" 3>"$WORK/display" >/dev/null 2>&1 &
   XVFB_PID=$!
   for i in $(seq 200); do
     n=$(cat "$WORK/display" 2>/dev/null || true)

@@ -7,6 +7,7 @@
 // device can be opened, and the device that plays is opened when the ring is handed over:
 // the stream then begins with the ring's first block.
 #include "platform/audio.h"
+#include "platform/sdl/quiet_standard_error.h"
 
 #include "music/audio_device.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 struct SdlAudio {
     SDL_AudioDeviceID id = 0;
-    SDL_AudioSpec format = {}; // what the device is opened with
+    SDL_AudioSpec format = {};          // what the device is opened with
     const std::uint8_t* ring = nullptr; // the player's ring; read only inside the callback
     std::uint32_t ringBytes = 0;
     std::atomic<std::uint64_t> bytesPlayed{0};
@@ -49,6 +50,10 @@ void fillChunk(void* user, Uint8* stream, int length) {
 }
 
 void* openDevice(std::int32_t rate) {
+    // The sound libraries under SDL (ALSA above all) write their own lines while they look
+    // for a device that is not there; the program says in one line of its own that it runs
+    // without music.
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec& want = sdlAudio.format;
     want = SDL_AudioSpec{};
@@ -77,6 +82,7 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     audio->ring = reinterpret_cast<const std::uint8_t*>(ring);
     audio->ringBytes = frames > 0 ? static_cast<std::uint32_t>(frames) * 4u : 0u;
     audio->bytesPlayed.store(0);
+    QuietStandardError quiet;
     audio->id = SDL_OpenAudioDevice(nullptr, 0, &audio->format, nullptr, 0);
     if (audio->id != 0) SDL_PauseAudioDevice(audio->id, 0);
 }

@@ -3,23 +3,45 @@
 #include "platform/dialogs.h"
 
 #include <SDL.h>
+#include <string>
 
 namespace platform {
 namespace {
 
+bool boxesEnabled = true;
+std::string boxError;
+
 Uint32 boxFlags(BoxIcon icon) {
     switch (icon) {
-    case BoxIcon::Error: return SDL_MESSAGEBOX_ERROR;
-    case BoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
+    case BoxIcon::Error:
+        return SDL_MESSAGEBOX_ERROR;
+    case BoxIcon::Warning:
+        return SDL_MESSAGEBOX_WARNING;
     case BoxIcon::Question:
-    case BoxIcon::Information: break;
+    case BoxIcon::Information:
+        break;
     }
     return SDL_MESSAGEBOX_INFORMATION;
 }
 
+bool refused() {
+    if (boxesEnabled) return false;
+    boxError = "message boxes are turned off";
+    return true;
+}
+
 } // namespace
 
+void setBoxesEnabled(bool enabled) {
+    boxesEnabled = enabled;
+}
+
+const char* lastBoxError() {
+    return boxError.c_str();
+}
+
 BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
+    if (refused()) return BoxAnswer::Failed;
     enum { ID_YES = 1, ID_NO = 2 };
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ID_YES, "Yes"},
@@ -33,14 +55,24 @@ BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
     box.numbuttons = 2;
     box.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return BoxAnswer::Failed;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        boxError = SDL_GetError();
+        return BoxAnswer::Failed;
+    }
+    boxError.clear();
     if (pressed == ID_YES) return BoxAnswer::Yes;
     if (pressed == ID_NO) return BoxAnswer::No;
-    return BoxAnswer::Failed; // closed without a button
+    return BoxAnswer::Closed;
 }
 
-void showMessage(const char* text, const char* caption, BoxIcon icon) {
-    SDL_ShowSimpleMessageBox(boxFlags(icon), caption, text, nullptr);
+bool showMessage(const char* text, const char* caption, BoxIcon icon) {
+    if (refused()) return false;
+    if (SDL_ShowSimpleMessageBox(boxFlags(icon), caption, text, nullptr) != 0) {
+        boxError = SDL_GetError();
+        return false;
+    }
+    boxError.clear();
+    return true;
 }
 
 } // namespace platform

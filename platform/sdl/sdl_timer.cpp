@@ -6,7 +6,9 @@
 namespace platform {
 namespace {
 
-std::uint32_t sdlTicks() { return SDL_GetTicks(); }
+std::uint32_t sdlTicks() {
+    return SDL_GetTicks();
+}
 
 } // namespace
 

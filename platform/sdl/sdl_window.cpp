@@ -5,7 +5,10 @@
 // real mode switch: a window flagged SDL_WINDOW_FULLSCREEN (not the desktop variant) on a
 // display mode that the display really lists. Xvfb lists only its own screen size and would
 // report a faked switch, so a mode that is not in the list counts as refused.
+#include "platform/sdl/quiet_standard_error.h"
 #include "platform/sdl/sdl_native.h"
+
+#include <string>
 
 struct platform::NativeWindow {
     SDL_Window* sdl = nullptr;
@@ -23,6 +26,7 @@ bool modeSwitchPending = false;
 SDL_DisplayMode pendingMode;
 SDL_Window* fullScreenWindow = nullptr;
 WindowProcedure windowProcedure = nullptr; // SDL sends nothing past the queue: kept, not called
+bool offscreenAllowed = false;
 
 bool setFormatAttributes(int colorBits, int depthBits) {
     int channel = colorBits >= 24 ? 8 : 5;
@@ -42,15 +46,59 @@ bool setFormatAttributes(int colorBits, int depthBits) {
 
 } // namespace
 
-void setWindowProcedure(WindowProcedure procedure) { windowProcedure = procedure; }
+void setWindowProcedure(WindowProcedure procedure) {
+    windowProcedure = procedure;
+}
 
 void* moduleHandle() {
     static char token;
     return &token;
 }
 
+void allowOffscreenDisplay(bool allowed) {
+    offscreenAllowed = allowed;
+}
+
+const char* lastWindowError() {
+    return SDL_GetError();
+}
+
 bool registerWindowClass(const char* /*className*/) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // SDL reads its signal hint at start-up; the program takes SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    std::string where = display && *display
+                            ? std::string("the X display ") + display + " cannot be reached"
+                            : "DISPLAY is not set";
+    if (wayland && *wayland) where += std::string(", nor the Wayland display ") + wayland;
+    int failed = 0;
+    {
+        // The display libraries write their own lines while SDL tries them in turn; the one
+        // line of the program says what came of it.
+        QuietStandardError quiet;
+        failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (failed != 0) {
+        SDL_SetError("no display could be opened: %s (%s)", where.c_str(), SDL_GetError());
+        return false;
+    }
+    // SDL falls back to drawing off screen where it finds no display: nobody would see the
+    // show, so that counts as having no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!offscreenAllowed && driver &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+         SDL_strcmp(driver, "evdev") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (chosen && *chosen)
+            SDL_SetError("no display could be opened: SDL_VIDEODRIVER=%s shows nothing on a "
+                         "screen",
+                         chosen);
+        else
+            SDL_SetError("no display could be opened: %s", where.c_str());
+        return false;
+    }
     // The show refuses the screen saver and monitor power-off while it runs.
     SDL_DisableScreenSaver();
     return true;
@@ -64,7 +112,8 @@ bool switchDisplayMode(int width, int height, int colorBits) {
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
         if (mode.w != width || mode.h != height) continue;
         int bits = SDL_BYTESPERPIXEL(mode.format) * 8;
-        if (bits != colorBits && !(colorBits == 32 && SDL_BITSPERPIXEL(mode.format) == 24)) continue;
+        if (bits != colorBits && !(colorBits == 32 && SDL_BITSPERPIXEL(mode.format) == 24))
+            continue;
         pendingMode = mode;
         modeSwitchPending = true;
         return true;
@@ -156,7 +205,9 @@ void showWindow(NativeWindow* window) {
     SDL_SetWindowInputFocus(window->sdl);
 }
 
-void showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void showCursor(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 bool swapBuffers(NativeWindow* drawable) {
     if (!drawable) return false;
@@ -169,6 +220,8 @@ NativeWindow* windowFromId(unsigned id) {
     return sdl ? static_cast<NativeWindow*>(SDL_GetWindowData(sdl, WINDOW_DATA)) : nullptr;
 }
 
-SDL_Window* sdlWindow(NativeWindow* window) { return window ? window->sdl : nullptr; }
+SDL_Window* sdlWindow(NativeWindow* window) {
+    return window ? window->sdl : nullptr;
+}
 
 } // namespace platform

@@ -5,8 +5,13 @@
 
 #include "platform/win32/win_native.h"
 
+#include <string>
+
 namespace platform {
 namespace {
+
+bool boxesEnabled = true;
+std::string boxError;
 
 UINT iconFlag(BoxIcon icon) {
     switch (icon) {
@@ -22,21 +27,41 @@ UINT iconFlag(BoxIcon icon) {
     return MB_ICONINFORMATION;
 }
 
+// MessageBoxA returns 0 only when it could not show the box.
+int showBox(const char* text, const char* caption, UINT flags) {
+    if (!boxesEnabled) {
+        boxError = "message boxes are turned off";
+        return 0;
+    }
+    int result = MessageBoxA(nullptr, text, caption, flags);
+    if (result == 0)
+        boxError = "MessageBoxA failed, error " + std::to_string(GetLastError());
+    else
+        boxError.clear();
+    return result;
+}
+
 } // namespace
 
+void setBoxesEnabled(bool enabled) { boxesEnabled = enabled; }
+
+const char* lastBoxError() { return boxError.c_str(); }
+
 BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
-    switch (MessageBoxA(nullptr, text, caption, MB_YESNO | iconFlag(icon))) {
+    switch (showBox(text, caption, MB_YESNO | iconFlag(icon))) {
     case IDYES:
         return BoxAnswer::Yes;
     case IDNO:
         return BoxAnswer::No;
-    default:
+    case 0:
         return BoxAnswer::Failed;
+    default:
+        return BoxAnswer::Closed;
     }
 }
 
-void showMessage(const char* text, const char* caption, BoxIcon icon) {
-    MessageBoxA(nullptr, text, caption, MB_OK | iconFlag(icon));
+bool showMessage(const char* text, const char* caption, BoxIcon icon) {
+    return showBox(text, caption, MB_OK | iconFlag(icon)) != 0;
 }
 
 } // namespace platform

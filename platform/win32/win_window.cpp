@@ -1,7 +1,31 @@
 // The window, its display mode and its OpenGL context through USER32, GDI32 and WGL.
 #include "platform/win32/win_native.h"
 
+#include <string>
+
 namespace platform {
+namespace {
+
+std::string windowError;
+
+} // namespace
+
+// Windows always has its desktop to show a window on.
+void allowOffscreenDisplay(bool) {}
+
+// The system's text for the calling thread's last error code.
+const char* lastWindowError() {
+    DWORD code = GetLastError();
+    if (code == 0) return "";
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                          text[length - 1] == ' '))
+        text[--length] = '\0';
+    windowError = length > 0 ? text : "error " + std::to_string(code);
+    return windowError.c_str();
+}
 
 void* moduleHandle() {
     return GetModuleHandleA(nullptr);

@@ -1,0 +1,98 @@
+// The process on POSIX systems. The stop signals are blocked in every thread and taken with
+// sigwait by a thread of their own, so they interrupt nothing and no handler runs inside a
+// library call: the program looks at stopSignal where it can stop cleanly. SDL shows its
+// question boxes in a child process and waits for it; on a stop the child is killed, so the
+// wait ends and the program can go on to its own orderly end.
+#include "platform/process.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::atomic<int> firstStopSignal{0};
+std::atomic<StopHandler> stopHandler{nullptr};
+const char* currentProgramName = "invite";
+
+// Kills our child processes: every pid in /proc/self/task/*/children.
+void killChildren() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::string path = std::string("/proc/self/task/") + entry->d_name + "/children";
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        if (!f) continue;
+        long pid = 0;
+        while (std::fscanf(f, "%ld", &pid) == 1)
+            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+        std::fclose(f);
+    }
+    closedir(tasks);
+}
+
+void waitForSignals(sigset_t signals) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) continue;
+        int none = 0;
+        firstStopSignal.compare_exchange_strong(none, signal);
+        killChildren();
+        if (StopHandler handler = stopHandler.load()) handler(signal);
+    }
+}
+
+} // namespace
+
+void ensureStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        // open takes the lowest free descriptor, which is fd itself here.
+        if (opened > 2) close(opened);
+    }
+}
+
+void installStopSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(waitForSignals, signals).detach();
+}
+
+int stopSignal() {
+    return firstStopSignal.load();
+}
+
+void onStop(StopHandler handler) {
+    stopHandler.store(handler);
+}
+
+bool standardInputIsTerminal() {
+    return isatty(0) == 1;
+}
+
+void setProgramName(const char* name) {
+    currentProgramName = name;
+}
+
+const char* programName() {
+    return currentProgramName;
+}
+
+} // namespace platform

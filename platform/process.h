@@ -1,0 +1,42 @@
+#pragma once
+// The program's life as a process: its three standard streams, the stop signals (SIGINT,
+// SIGTERM) and its name in the lines it writes to standard error. Every program calls
+// ensureStandardStreams and then installStopSignals first thing in main, before it opens a
+// file or starts a thread.
+
+namespace platform {
+
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file, socket
+// or display connection opened later can take one of them and receive what is meant for
+// standard output or error.
+void ensureStandardStreams();
+
+// Turns SIGINT and SIGTERM into a request to stop. The first one is recorded (stopSignal);
+// a question box that runs as a helper process of ours is ended at once, so its caller
+// returns; then the handler set by onStop, if any, runs. Later signals are recorded too.
+// Call before any thread is started: the signals are kept from every thread but the one
+// that waits for them.
+void installStopSignals();
+
+// 0 until SIGINT or SIGTERM arrived; then the number of the first one.
+int stopSignal();
+
+// The exit code of a program ended by `signal`, as shells report it: 128 + its number.
+inline int stopExitCode(int signal) {
+    return 128 + signal;
+}
+
+// A handler run on the signal-waiting thread when a stop signal arrives, after it has been
+// recorded: for the tools, to remove a partial output file and end the process there and
+// then. Null for none. The handler must not touch what the main thread may be using.
+using StopHandler = void (*)(int signal);
+void onStop(StopHandler handler);
+
+// Whether standard input is a terminal that a question can be asked on.
+bool standardInputIsTerminal();
+
+// The name that starts the program's lines on standard error ("invite" unless set).
+void setProgramName(const char* name);
+const char* programName();
+
+} // namespace platform

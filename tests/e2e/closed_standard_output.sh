@@ -1,0 +1,16 @@
+# Started with standard output (or input, or error) closed, the show still runs and ends on a
+# key: the display connection must not take a standard descriptor and receive the listing.
+. "$(dirname "$0")/lib.sh"
+start_xvfb
+for closed in ">&-" "<&- >/dev/null" "2>&- >/dev/null"; do
+  eval "timeout -s KILL 60 \"\$BUILD/invite\" $closed &"
+  APP_PID=$!
+  answer "FullScreen?" Escape
+  answer "Music?" Escape
+  id=$(find_window "$TITLE" 20) || fail "$closed: the show's window did not appear"
+  sleep 1
+  press "$id" space
+  wait_app 10
+  [ "$RC" = 0 ] || fail "$closed: exit code $RC after the key, expected 0"
+done
+echo "ok: closed standard streams"
