@@ -368,6 +368,9 @@ void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
     constexpr float ROUNDER = 12582912.0f;
     const int64_t values = int64_t(frames) * 2;
     int64_t i = 0;
+#ifdef MIXER_AVX2
+    if (mixerUsesAvx2()) i = mixer::clipAvx2(destination, source, values);
+#endif
 #if defined(MIXER_VECTORS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight values at once. After the rounding addition a value n lies in [2^23, 2^24), where
     // its bit pattern is 0x4B400000 + n: the low 16 bits are n as a 16-bit integer.

@@ -145,6 +145,28 @@ rampKernel(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_
 
 } // namespace
 
+__attribute__((target("avx2"))) int64_t clipAvx2(int16_t* destination, const float* source,
+                                                 int64_t values) {
+    // As the baseline: clamped to -32768..32767 (NaN to -32768: the maximum takes its second
+    // operand when the first is NaN), rounded to the nearest integer, ties to even, by adding
+    // 1.5 x 2^23, whose sum has the bit pattern 0x4B400000 + n.
+    const __m256 low = _mm256_set1_ps(-32768.0f);
+    const __m256 high = _mm256_set1_ps(32767.0f);
+    const __m256 rounder = _mm256_set1_ps(12582912.0f);
+    const __m256i bias = _mm256_set1_epi32(0x4B400000);
+    int64_t i = 0;
+    for (; i + 16 <= values; i += 16) {
+        const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(source + i), low), high);
+        const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(source + i + 8), low), high);
+        const __m256i na = _mm256_sub_epi32(_mm256_castps_si256(_mm256_add_ps(a, rounder)), bias);
+        const __m256i nb = _mm256_sub_epi32(_mm256_castps_si256(_mm256_add_ps(b, rounder)), bias);
+        // The packing works within 128-bit halves: put the quarters back in order.
+        const __m256i pcm = _mm256_permute4x64_epi64(_mm256_packs_epi32(na, nb), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), pcm);
+    }
+    return i;
+}
+
 bool avx2Available() {
     static const bool available = avx2Check();
     return available;

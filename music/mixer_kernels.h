@@ -48,4 +48,8 @@ uint64_t mixRampAvx2(float* out, int32_t frames, uint64_t p, uint64_t steady, co
                      double gainLeft, double gainRight, double deltaLeft, double deltaRight,
                      int32_t first);
 
+// Clips and rounds the first values of source to 16 bits, sixteen at a time, as clipToPcm16
+// does; returns how many it did (a multiple of 16), the caller does the rest.
+int64_t clipAvx2(int16_t* destination, const float* source, int64_t values);
+
 } // namespace mixer

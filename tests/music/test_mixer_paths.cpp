@@ -2,6 +2,7 @@
 // the vectorised kernels, give the same bytes and leave every voice in the same state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -297,6 +298,31 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
                 }
             }
         }
+    }
+}
+
+TEST(MixerPaths, Avx2ClippingGivesTheBaselineBytes) {
+    KernelChoice restore;
+    if (!useMixerAvx2(true)) GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+    std::mt19937 random(5);
+    std::vector<float> values = {std::nanf(""), -std::nanf(""), INFINITY,  -INFINITY, 0.5f,
+                                 1.5f,          2.5f,           -0.5f,     -1.5f,     -2.5f,
+                                 32766.5f,      32767.5f,       -32768.5f, -32767.5f, 32767.0f,
+                                 -32768.0f,     4194303.5f,     -0.0f,     0.0f};
+    std::uniform_real_distribution<float> wide(-70000.0f, 70000.0f);
+    std::uniform_int_distribution<int> near(-33000, 33000);
+    while (values.size() < 4096) {
+        values.push_back(wide(random));
+        values.push_back(float(near(random)) + 0.5f);
+    }
+    std::shuffle(values.begin() + 19, values.end(), random);
+    for (int32_t frames : {1, 7, 8, 9, 16, 17, 1000, 2048}) {
+        std::vector<int16_t> baseline(size_t(frames) * 2), avx2(size_t(frames) * 2);
+        ASSERT_TRUE(useMixerAvx2(false));
+        clipToPcm16(baseline.data(), values.data(), frames);
+        ASSERT_TRUE(useMixerAvx2(true));
+        clipToPcm16(avx2.data(), values.data(), frames);
+        EXPECT_TRUE(baseline == avx2) << frames << " frames";
     }
 }
 
