@@ -39,25 +39,22 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" -L unit --timeout 600)
 
-if [ -f "$root/tests/music/CMakeLists.txt" ] && grep -q tsan "$root/tests/music/CMakeLists.txt"; then
-  # The mixing thread's start/stop handshake under ThreadSanitizer.
-  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DINVITE_SANITIZE=thread \
-    -DINVITE_LOGIC_ONLY=ON >/dev/null
-  cmake --build build-tsan -j"$jobs"
-  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --no-tests=error -L tsan --timeout 600)
-fi
+# The mixing thread's start/stop handshake under ThreadSanitizer.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DINVITE_SANITIZE=thread \
+  -DINVITE_LOGIC_ONLY=ON >/dev/null
+cmake --build build-tsan -j"$jobs"
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --no-tests=error -L tsan --timeout 600)
 
-if [ -f "$root/tests/fuzz/CMakeLists.txt" ]; then
-  # A short, bounded fuzzing run of loader plus playback.
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DINVITE_FUZZ=ON \
-    -DINVITE_LOGIC_ONLY=ON >/dev/null
-  cmake --build build-fuzz -j"$jobs" --target fuzz_xm
-  mkdir -p build-fuzz/corpus
-  ./build-fuzz/tests/fuzz/fuzz_xm -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \
-    build-fuzz/corpus "$root/tests/fuzz/seeds" >build-fuzz/fuzz.log 2>&1 ||
-    { tail -50 build-fuzz/fuzz.log; exit 1; }
-  tail -3 build-fuzz/fuzz.log
-fi
+# A short, bounded fuzzing run of loader plus playback.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DINVITE_FUZZ=ON \
+  -DINVITE_LOGIC_ONLY=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_xm
+mkdir -p build-fuzz/corpus
+./build-fuzz/tests/fuzz/fuzz_xm -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \
+  build-fuzz/corpus "$root/tests/fuzz/seeds" >build-fuzz/fuzz.log 2>&1 ||
+  { tail -50 build-fuzz/fuzz.log; exit 1; }
+tail -3 build-fuzz/fuzz.log
+
 # ---- the native Windows build: cross-compiled with MinGW-w64, its tests run under Wine --------
 ./tools/ensure_packages.sh g++-mingw-w64-x86-64-posix wine wine64 pulseaudio pulseaudio-utils
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -1,7 +1,7 @@
 #include "app/frame_clock.h"
 
-#include "app/timeline_state.h"
 #include "platform/timer.h"
+#include "scenes/show_state.h"
 
 FrameClock frameClock;
 

@@ -1,7 +1,7 @@
 #include "app/message_pump.h"
 
 #include "app/gl_window.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 
 void pumpMessages() {
     platform::Event event;

@@ -1,19 +1,19 @@
 #include "app/show.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
-#include "app/gl_state.h"
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/questions.h"
 #include "app/timeline.h"
-#include "app/timeline_state.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/timer.h"
+#include "scenes/gl_state.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <string>
@@ -58,12 +58,10 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
 
     // The knots, each after its parameters are set; then the surfaces, which print their
     // vertices as they build.
-    knots[0].build();
-    knots[1].radiusScale = 4.0f;
-    knots[1].build();
-    knots[2].heightAmplitude = 1.0f;
-    knots[2].tubeRadius = 1.0f;
-    knots[2].build();
+    for (int i = 0; i < 3; ++i) {
+        setUpShowKnot(knots[i], i);
+        knots[i].build();
+    }
     for (EnneperMesh& surface : surfaces)
         surface.build();
 

@@ -1,35 +1,46 @@
 #include "app/timeline.h"
 
-#include "app/gl_state.h"
-#include "app/timeline_state.h"
+#include "scenes/gl_state.h"
 #include "scenes/mesh_scenes.h"
+#include "scenes/show_state.h"
 #include "scenes/text_scenes.h"
 
 #include <GL/gl.h>
 
+int quitRequested = 0;
+
 namespace {
 
 // The last second: only a 1 % darkening, so the last image fades towards black.
-void fadeToBlack() { fadeScreen(0.01f, GL_DEPTH_BUFFER_BIT); }
+void fadeToBlack() {
+    fadeScreen(0.01f, GL_DEPTH_BUFFER_BIT);
+}
 
 } // namespace
 
-const TimelineRow timelineRows[TIMELINE_ROWS] = {
-    {drawEnneperTrio, nullptr}, // 1
-    {drawEnneperTrioBlended, nullptr}, // 2
-    {drawRotatingBackdrop, drawInvitationWords}, // 3
-    {drawKnotTrio, nullptr}, // 4
-    {drawTexturedKnot, nullptr}, // 5
-    {drawKnotQuartet, drawAdditiveKnots}, // 6
-    {drawEnneperFinale, nullptr}, // 7
-    {drawClosingWords, nullptr}, // 8
-    {fadeToBlack, nullptr}, // 9
+const TimelineRow timeline[TIMELINE_ROWS] = {
+    {0.0f, 12.6f, drawEnneperTrio, nullptr},
+    {12.6f, 25.5f, drawEnneperTrioBlended, nullptr},
+    {25.5f, 51.0f, drawRotatingBackdrop, drawInvitationWords},
+    {51.0f, 76.7f, drawKnotTrio, nullptr},
+    {76.7f, 102.7f, drawTexturedKnot, nullptr},
+    {102.7f, 128.0f, drawKnotQuartet, drawAdditiveKnots},
+    {128.0f, 143.0f, drawEnneperFinale, nullptr},
+    {140.0f, 143.0f, drawClosingWords, nullptr}, // over the finale, in the same frames
+    {143.0f, 144.0f, fadeToBlack, nullptr},
 };
 
+unsigned rowsRunningAt(float time) {
+    unsigned rows = 0;
+    for (int r = 0; r < TIMELINE_ROWS; ++r)
+        if (rowHolds(timeline[r], time)) rows |= 1u << r;
+    return rows;
+}
+
 void runTimeline() {
-    for (int r = 0; r < TIMELINE_ROWS; ++r) {
-        if (!windowHolds(timelineWindows[r], demoTime)) continue;
-        if (timelineRows[r].first) timelineRows[r].first();
-        if (timelineRows[r].second) timelineRows[r].second();
+    for (const TimelineRow& row : timeline) {
+        if (!rowHolds(row, demoTime)) continue;
+        if (row.first) row.first();
+        if (row.second) row.second();
     }
 }

@@ -73,3 +73,11 @@ std::vector<KnotVertex> knotVertices(const KnotMesh& knot) {
                       });
     return vertices;
 }
+
+void setUpShowKnot(KnotMesh& knot, int index) {
+    if (index == 1) knot.radiusScale = 4.0f;
+    if (index == 2) {
+        knot.heightAmplitude = 1.0f;
+        knot.tubeRadius = 1.0f;
+    }
+}

@@ -35,3 +35,8 @@ struct KnotMesh {
     // restores nothing.
     void draw();
 };
+
+// Sets up knots[index] of the show (0 to 2) as start-up builds it: the first with the
+// defaults, the second four times as wide, the third with a height amplitude and a tube
+// radius of 1. Start-up, the tests and the benchmarks all take the show's knots from here.
+void setUpShowKnot(KnotMesh& knot, int index);

@@ -2,14 +2,14 @@
 // The parameter grid shared by the procedural meshes (the knot tube and the Enneper surface):
 // a point type and the values that a mesh's loop over one parameter takes. Plain arithmetic,
 // no OpenGL; the mesh builders and the unit tests use the same loop.
+#include "gfx/angles.h"
+
 #include <cstddef>
 #include <vector>
 
 struct Vec3 {
     float x, y, z;
 };
-
-const double MESH_PI = 3.14159265358979323846;
 
 // The values of one grid loop: `start` if it lies below `bound`, then each next value while
 // it stays below. To advance, pi / resolution is added in double precision to the current
@@ -21,7 +21,7 @@ const double MESH_PI = 3.14159265358979323846;
 // hanging the build.
 inline std::vector<float> gridValues(float start, float bound, float resolution) {
     std::vector<float> values;
-    const double step = MESH_PI / resolution;
+    const double step = PI / resolution;
     float value = start;
     if (!(value < bound)) return values;
     values.push_back(value);
@@ -46,7 +46,7 @@ const int CELL_CORNERS[6][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
 template <class Emit>
 std::size_t forEachCellCorner(float uStart, float uEnd, float vStart, float vEnd,
                               float resolution, Emit emit) {
-    const float step = static_cast<float>(MESH_PI / resolution);
+    const float step = static_cast<float>(PI / resolution);
     const std::vector<float> us = gridValues(uStart, uEnd, resolution);
     const std::vector<float> vs = gridValues(vStart, vEnd, resolution);
     for (float v : vs) {

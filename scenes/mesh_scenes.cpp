@@ -1,17 +1,16 @@
 #include "scenes/mesh_scenes.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
-#include "app/gl_state.h"
-#include "app/timeline_state.h"
+#include "gfx/angles.h"
+#include "scenes/gl_state.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 #include "scenes/sphere_mapping.h"
 
 #include <GL/gl.h>
 #include <cmath>
 
 namespace {
-
-const double DEGREES_TO_RADIANS = 3.14159265358979323846 / 180.0;
 
 // The surfaces' angle steps per pass, in degrees per unit of timeStep: the second and third
 // turn 1.5 and 2.5 times as fast as the first.

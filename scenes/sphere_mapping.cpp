@@ -1,6 +1,6 @@
 #include "scenes/sphere_mapping.h"
 
-#include "app/assets.h"
+#include "scenes/show_assets.h"
 
 #include <GL/gl.h>
 

@@ -1,9 +1,10 @@
 #include "scenes/text_scenes.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
-#include "app/gl_state.h"
-#include "app/timeline_state.h"
+#include "gfx/angles.h"
+#include "scenes/gl_state.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -35,8 +36,6 @@ const WordPlacement closingWords[CLOSING_WORD_COUNT] = {
 };
 
 namespace {
-
-const double PI = 3.14159265358979323846;
 
 void drawWords(const WordPlacement* words, int count, bool windowed) {
     fadeScreen(0.0f, GL_DEPTH_BUFFER_BIT);

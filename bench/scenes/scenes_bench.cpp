@@ -11,15 +11,15 @@
 // Needs a display; it asks for llvmpipe with LP_NUM_THREADS=2 unless the environment says
 // otherwise, to match the figures we quote (goals: every row at or under 16.7 ms; meshes
 // and font together under 50 ms).
-#include "app/assets.h"
 #include "app/frame_clock.h"
 #include "app/gl_window.h"
 #include "app/show.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 #include "gfx/enneper_geometry.h"
 #include "gfx/knot_geometry.h"
 #include "gfx/outline_font.h"
 #include "platform/timer.h"
+#include "scenes/show_assets.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -90,7 +90,7 @@ double clearAndSwapMs(int frames) {
 }
 
 // Passes of the show from just inside `window`, at most `maxFrames` of them.
-std::vector<double> rowFrameTimes(const TimelineWindow& window, int maxFrames) {
+std::vector<double> rowFrameTimes(const TimelineRow& window, int maxFrames) {
     const double firstMs = window.lower * 1000.0 + 250.0; // past the window's first frames
     const double lastMs = window.upper * 1000.0 - 20.0;
     std::vector<double> times;
@@ -113,9 +113,8 @@ std::vector<double> rowFrameTimes(const TimelineWindow& window, int maxFrames) {
 // The three knots with the show's parameters and the three surfaces, recorded afresh.
 double buildMeshesMs() {
     KnotMesh knotSet[3];
-    knotSet[1].radiusScale = 4.0f;
-    knotSet[2].heightAmplitude = 1.0f;
-    knotSet[2].tubeRadius = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        setUpShowKnot(knotSet[i], i);
     EnneperMesh surfaceSet[3];
     double elapsed = 0.0;
     quietly([&] {
@@ -138,9 +137,8 @@ double buildMeshesMs() {
 // The same vertices without OpenGL: the share of the build that is arithmetic.
 double meshGeometryMs() {
     KnotMesh knotSet[3];
-    knotSet[1].radiusScale = 4.0f;
-    knotSet[2].heightAmplitude = 1.0f;
-    knotSet[2].tubeRadius = 1.0f;
+    for (int i = 0; i < 3; ++i)
+        setUpShowKnot(knotSet[i], i);
     const double start = nowMs();
     std::size_t vertices = 0;
     for (const KnotMesh& knot : knotSet)
@@ -187,7 +185,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> overBudget;
     for (int r = 0; r < TIMELINE_ROWS; ++r) {
-        const TimelineWindow& window = timelineWindows[r];
+        const TimelineRow& window = timeline[r];
         const std::vector<double> times = rowFrameTimes(window, maxFrames);
         const double m = median(times);
         std::printf("row %d  %6.1f to %6.1f s  median %6.2f ms  (%+.2f ms over the baseline, "

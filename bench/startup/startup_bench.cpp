@@ -9,7 +9,7 @@
 // Needs a display; run it under Xvfb with LP_NUM_THREADS=2 to match the figures we quote.
 #include "app/gl_window.h"
 #include "app/show.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 
 #include <GL/gl.h>
 #include <algorithm>

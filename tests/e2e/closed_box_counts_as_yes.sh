@@ -11,10 +11,6 @@ for box in "FullScreen?" "Music?"; do
   "$BUILD/tests/e2e/send_close_request" "$id"
 done
 answer "Kalu GL" Return
-id=$(find_window "$TITLE" 20) || fail "the show's window did not appear"
-sleep 2
-press "$id" space
-wait_app 10
-[ "$RC" = 0 ] || fail "exit code $RC, expected 0"
+end_show 2 "closed boxes"
 [ -s "$WORK/audio.raw" ] || fail "no music played after the closed \"Music?\" box"
 echo "ok: closed boxes count as Yes"

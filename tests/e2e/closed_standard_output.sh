@@ -7,10 +7,6 @@ for closed in ">&-" "<&- >/dev/null" "2>&- >/dev/null"; do
   APP_PID=$!
   answer "FullScreen?" Escape
   answer "Music?" Escape
-  id=$(find_window "$TITLE" 20) || fail "$closed: the show's window did not appear"
-  sleep 1
-  press "$id" space
-  wait_app 10
-  [ "$RC" = 0 ] || fail "$closed: exit code $RC after the key, expected 0"
+  end_show 1 "$closed"
 done
 echo "ok: closed standard streams"

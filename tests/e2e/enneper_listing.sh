@@ -7,11 +7,7 @@ start_xvfb
 start_app timeout -s KILL 120 "$BUILD/invite"
 answer "FullScreen?" Escape
 answer "Music?" Escape
-id=$(find_window "$TITLE" 20) || fail "the show's window did not appear"
-sleep 1
-press "$id" space
-wait_app 20
-[ "$RC" = 0 ] || fail "exit code $RC, expected 0"
+end_show 1 "listing"
 out="$WORK/out"
 
 first=$(head -n 1 "$out")

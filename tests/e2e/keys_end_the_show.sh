@@ -4,9 +4,5 @@ start_xvfb
 start_app timeout -s KILL 120 "$BUILD/invite"
 answer "FullScreen?" Escape
 answer "Music?" Escape
-id=$(find_window "$TITLE" 20) || fail "the show's window did not appear"
-sleep 1
-press "$id" space
-wait_app 10
-[ "$RC" = 0 ] || fail "exit code $RC after the key, expected 0"
-echo "ok: window $id, ended by a key"
+end_show 1 "a key"
+echo "ok: ended by a key"

@@ -33,3 +33,14 @@ press() {
 }
 
 TITLE="Tremavolk Invite! by plinto/Gruvant"
+
+# end_show SECONDS WHAT: waits for the show's window, lets the show run SECONDS, presses a key
+# in the window and checks that the program then ends with exit code 0. WHAT names the case.
+end_show() {
+  local id
+  id=$(find_window "$TITLE" 40) || fail "$2: the show's window did not appear ($(cat "$WORK/err" 2>/dev/null))"
+  sleep "$1"
+  press "$id" space
+  wait_app 10
+  [ "$RC" = 0 ] || fail "$2: exit code $RC after the key, expected 0"
+}

@@ -7,12 +7,9 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_AUDIO_SAMPLE
 
 # No terminal: no question, a window, music.
 start_app timeout -s KILL 120 "$BUILD/invite" </dev/null
-id=$(find_window "$TITLE" 20) || fail "no terminal: the show's window did not appear ($(cat "$WORK/err"))"
+find_window "$TITLE" 40 >/dev/null || fail "no terminal: the show's window did not appear ($(cat "$WORK/err"))"
 window_gone "FullScreen?" || fail "a question box appeared on a server without fonts"
-sleep 2
-press "$id" space
-wait_app 10
-[ "$RC" = 0 ] || fail "no terminal: exit code $RC, expected 0"
+end_show 2 "no terminal"
 [ "$(wc -l <"$WORK/err")" = 1 ] || fail "no terminal: expected one line on standard error, got: $(cat "$WORK/err")"
 grep -q "^invite: no question can be asked (.*): the show runs in a window, with music$" "$WORK/err" ||
   fail "no terminal: unexpected message: $(cat "$WORK/err")"
@@ -23,22 +20,14 @@ grep -q "^invite: no question can be asked (.*): the show runs in a window, with
 rm -f "$WORK/audio.raw"
 start_app timeout -s KILL 120 python3 "$SOURCE/tests/e2e/on_terminal.py" "$WORK/terminal" \
   "Fullscreen? [Y/n]" n "Music? [Y/n]" no -- "$BUILD/invite"
-id=$(find_window "$TITLE" 40) || fail "terminal: the show's window did not appear ($(cat "$WORK/terminal"))"
-sleep 1
-press "$id" space
-wait_app 10
-[ "$RC" = 0 ] || fail "terminal: exit code $RC, expected 0 ($(cat "$WORK/terminal"))"
+end_show 1 "terminal"
 [ ! -s "$WORK/audio.raw" ] || fail "terminal: music played although the answer was no"
 
 # A terminal, full screen asked for on a display without a 640x480 mode: the fallback question
 # comes to the terminal as well; an empty line is Yes, so the show runs in a window.
 start_app timeout -s KILL 120 python3 "$SOURCE/tests/e2e/on_terminal.py" "$WORK/terminal" \
   "Fullscreen? [Y/n]" y "Music? [Y/n]" n "Use Windowed Mode Instead? [Y/n]" "" -- "$BUILD/invite"
-id=$(find_window "$TITLE" 40) || fail "fallback: the show's window did not appear ($(cat "$WORK/terminal"))"
-sleep 1
-press "$id" space
-wait_app 10
-[ "$RC" = 0 ] || fail "fallback: exit code $RC, expected 0 ($(cat "$WORK/terminal"))"
+end_show 1 "fallback"
 
 # Declining the fallback on the terminal is the user's choice: exit code 0, no window.
 start_app timeout -s KILL 120 python3 "$SOURCE/tests/e2e/on_terminal.py" "$WORK/terminal" \

@@ -1,7 +1,7 @@
 // The fixed start state and fadeScreen: its clear, its darkening and the state it leaves.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/gl_state.h"
+#include "scenes/gl_state.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -45,8 +45,8 @@ TEST_F(GlStateTest, DarkeningLeavesTheKnownState) {
         float alpha;
         double brightness; // of a white screen afterwards
     };
-    const Case cases[] = {{0.0f, 255.0}, {0.0005f, 255.0}, {0.1f, 229.5}, {0.2f, 204.0},
-                          {0.5f, 127.5}, {0.01f, 252.45}};
+    const Case cases[] = {{0.0f, 255.0}, {0.0005f, 255.0}, {0.1f, 229.5},
+                          {0.2f, 204.0}, {0.5f, 127.5},    {0.01f, 252.45}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alpha);
         initGlState();
@@ -65,7 +65,8 @@ TEST_F(GlStateTest, DarkeningLeavesTheKnownState) {
         GLfloat m[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, m);
         const GLfloat translated[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1, 1};
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], translated[i]) << i;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(m[i], translated[i]) << i;
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_EQ(colour[0] + colour[1] + colour[2], 0.0f);

@@ -4,7 +4,7 @@
 
 #include "app/gl_window.h"
 #include "app/message_pump.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

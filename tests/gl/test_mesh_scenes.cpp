@@ -2,13 +2,13 @@
 // stacks and matrix mode they leave, the angles they advance, and what they put on screen.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
 #include "app/gl_window.h"
-#include "app/timeline_state.h"
 #include "gfx/enneper_geometry.h"
 #include "gfx/knot_geometry.h"
 #include "scenes/mesh_scenes.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -48,12 +48,10 @@ class MeshSceneTest : public GlTest {
         GlTest::SetUpTestSuite();
         if (!mainWindow || textures[0]) return;
         // The assets as start-up builds them.
-        knots[0].build();
-        knots[1].radiusScale = 4.0f;
-        knots[1].build();
-        knots[2].heightAmplitude = 1.0f;
-        knots[2].tubeRadius = 1.0f;
-        knots[2].build();
+        for (int i = 0; i < 3; ++i) {
+            setUpShowKnot(knots[i], i);
+            knots[i].build();
+        }
         surfaceListing = captureStandardOutput([] {
             for (EnneperMesh& surface : surfaces)
                 surface.build();

@@ -8,8 +8,8 @@
 #include "app/message_pump.h"
 #include "app/show.h"
 #include "app/timeline.h"
-#include "app/timeline_state.h"
 #include "platform/timer.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -132,9 +132,9 @@ TEST_F(WholeShow, EveryRoutineLeavesTheStacksBalanced) {
         mainWindow->makeCurrent();
         demoTime = demoTimeAt(platform::milliseconds(), frameClock.startTime);
         for (int r = 0; r < TIMELINE_ROWS; ++r) {
-            if (!windowHolds(timelineWindows[r], demoTime)) continue;
+            if (!rowHolds(timeline[r], demoTime)) continue;
             for (int which = 0; which < 2; ++which) {
-                SceneRoutine routine = which ? timelineRows[r].second : timelineRows[r].first;
+                SceneRoutine routine = which ? timeline[r].second : timeline[r].first;
                 if (!routine) continue;
                 routine();
                 ++routinesRun;

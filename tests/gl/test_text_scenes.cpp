@@ -3,10 +3,10 @@
 // words in frames of the real show captured on the simulated clock.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/assets.h"
 #include "app/frame_clock.h"
 #include "app/gl_window.h"
-#include "app/timeline_state.h"
+#include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 #include "scenes/text_scenes.h"
 
 #include <GL/gl.h>

@@ -2,9 +2,9 @@
 // and the screen-filling quad with the state it leaves.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/assets.h"
 #include "gfx/texture.h"
 #include "gfx/tga_image.h"
+#include "scenes/show_assets.h"
 
 #include <GL/gl.h>
 #include <cstring>
@@ -29,8 +29,8 @@ GLint boundTexture() {
 TEST_F(TextureTest, FormatsByBytesPerPixel) {
     struct Case {
         int bytesPerPixel;
-        GLint width;     // of level 0; 0 when no image was specified
-        bool alphaBits;  // four components carry alpha, three do not
+        GLint width;    // of level 0; 0 when no image was specified
+        bool alphaBits; // four components carry alpha, three do not
     };
     const Case cases[] = {{4, 32, true}, {3, 32, false}, {2, 0, false}, {0, 0, false}};
     std::vector<std::uint8_t> pixels(32 * 32 * 4, 0x80);
@@ -50,7 +50,8 @@ TEST_F(TextureTest, FormatsByBytesPerPixel) {
 
 TEST_F(TextureTest, KeepsItsOwnCopyOfThePixels) {
     std::vector<std::uint8_t> source(4 * 4 * 4);
-    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i);
     std::vector<std::uint8_t> original = source;
     Texture texture(4, 4, 4, source.data());
     std::memset(source.data(), 0xFF, source.size());
@@ -88,7 +89,8 @@ TEST_F(TextureTest, BindRestoresLinearFilteringAndRepeat) {
 
 TEST_F(TextureTest, DrawFullScreenCoversTheViewportTopRowUp) {
     // 2 x 2 picture, top row first: red, green / blue, white (bytes as OpenGL reads them).
-    const std::uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const std::uint8_t pixels[] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                   0,   0, 255, 255, 255, 255, 255, 255};
     Texture texture(2, 2, 4, pixels);
     glDisable(GL_BLEND);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

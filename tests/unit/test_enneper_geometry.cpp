@@ -58,7 +58,7 @@ TEST(EnneperGeometry, GridAndVertexOrder) {
     const std::vector<SurfaceVertex> vertices = enneperVertices(surface);
     ASSERT_EQ(vertices.size(), 384u);
     // The first cell's corners: (u, v), (u', v'), (u', v), (u, v), (u, v'), (u', v').
-    const float a = -2.0f, b = -2.0f + static_cast<float>(MESH_PI / 6);
+    const float a = -2.0f, b = -2.0f + static_cast<float>(PI / 6);
     const float corners[6][2] = {{a, a}, {b, b}, {b, a}, {a, a}, {a, b}, {b, b}};
     for (int i = 0; i < 6; ++i) {
         expectNear(vertices[i].position, enneperPoint(corners[i][0], corners[i][1]), 0.0f);

@@ -1,18 +1,21 @@
 // The frame clock on a simulated millisecond timer: a measurement every five frames, 0 before
 // it, the step of the drawn frame added to meshAngle, right across the timer's wrap.
 #include "app/frame_clock.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 #include "platform/timer.h"
+#include "scenes/show_state.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 std::uint32_t fakeNow = 0;
-std::uint32_t fakeTimer() { return fakeNow; }
+std::uint32_t fakeTimer() {
+    return fakeNow;
+}
 
 class FrameClockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::setTimerSource(fakeTimer);
         meshAngle = 0.0f;
@@ -42,7 +45,8 @@ struct ClockRun {
 
 TEST_F(FrameClockTest, MeasuresEveryFifthFrame) {
     // 60 frames a second (16 or 17 ms) from an ordinary start, and across the wrap.
-    const ClockRun runs[] = {{"ordinary", 1000, 17}, {"wrapping", 0xFFFFFFF0u, 17}, {"slow", 5, 100}};
+    const ClockRun runs[] = {
+        {"ordinary", 1000, 17}, {"wrapping", 0xFFFFFFF0u, 17}, {"slow", 5, 100}};
     for (const ClockRun& run : runs) {
         SCOPED_TRACE(run.name);
         fakeNow = run.start;
@@ -75,7 +79,8 @@ TEST_F(FrameClockTest, FiveFramesWithinAMillisecondGiveAZeroStep) {
     fakeNow = 50;
     FrameClock clock;
     clock.start();
-    for (int frame = 0; frame < 5; ++frame) clock.endFrame();
+    for (int frame = 0; frame < 5; ++frame)
+        clock.endFrame();
     EXPECT_EQ(clock.timeStep, 0.0f);
 }
 
@@ -90,7 +95,8 @@ TEST(DemoTime, RightAcrossTheTimerWrap) {
         {0xFFFFFC18u, 0x000005DCu, 2.5f}, // 1 s before the wrap, 1.5 s after it
         {0xFFFFFFFFu, 143999u, 144.0f},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(demoTimeAt(c.now, c.start), c.seconds);
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(demoTimeAt(c.now, c.start), c.seconds);
 }
 
 } // namespace

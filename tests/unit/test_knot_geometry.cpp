@@ -8,16 +8,12 @@
 
 namespace {
 
-const float PI_F = static_cast<float>(MESH_PI);
+const float PI_F = static_cast<float>(PI);
 
 // The three knots as the entry sets them up before building.
 KnotMesh knotOfShow(int index) {
     KnotMesh knot;
-    if (index == 1) knot.radiusScale = 4.0f;
-    if (index == 2) {
-        knot.heightAmplitude = 1.0f;
-        knot.tubeRadius = 1.0f;
-    }
+    setUpShowKnot(knot, index);
     return knot;
 }
 
@@ -83,9 +79,9 @@ TEST(KnotMesh, DefaultsAsDeclared) {
     EXPECT_EQ(knot.heightAmplitude, 0.5f);
     EXPECT_EQ(knot.tubeRadius, 0.2f);
     EXPECT_EQ(knot.uStart, 0.0f);
-    EXPECT_EQ(knot.uEnd, static_cast<float>(4 * MESH_PI));
+    EXPECT_EQ(knot.uEnd, static_cast<float>(4 * PI));
     EXPECT_EQ(knot.vStart, 0.0f);
-    EXPECT_EQ(knot.vEnd, static_cast<float>(2 * MESH_PI));
+    EXPECT_EQ(knot.vEnd, static_cast<float>(2 * PI));
     EXPECT_EQ(knot.radiusScale, 1.0f);
 }
 
@@ -161,7 +157,7 @@ TEST(KnotGeometry, VerticalTangentGivesFiniteVertices) {
 TEST(KnotGeometry, CentreCurveCloses) {
     for (int i = 0; i < 3; ++i) {
         const KnotMesh knot = knotOfShow(i);
-        expectNear(knotFrame(knot, static_cast<float>(4 * MESH_PI)).centre,
+        expectNear(knotFrame(knot, static_cast<float>(4 * PI)).centre,
                    knotFrame(knot, 0.0f).centre, 2e-5f);
     }
 }
@@ -180,7 +176,7 @@ TEST(KnotGeometry, EveryKnotHas840CellsWhateverItsShape) {
 TEST(KnotGeometry, CellOrderAndTextureCoordinates) {
     const KnotMesh knot = knotOfShow(0);
     const std::vector<KnotVertex> vertices = knotVertices(knot);
-    const float s = static_cast<float>(MESH_PI / 10);
+    const float s = static_cast<float>(PI / 10);
     const float expected[6][2] = {{0, 0}, {s, s}, {s, 0}, {0, 0}, {0, s}, {s, s}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(vertices[i].s, expected[i][0]);

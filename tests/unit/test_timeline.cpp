@@ -1,5 +1,5 @@
 // The timeline's windows: open below, closed above; the end at 144 s.
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@ namespace {
 
 unsigned rows(std::initializer_list<int> numbers) {
     unsigned mask = 0;
-    for (int n : numbers) mask |= 1u << (n - 1);
+    for (int n : numbers)
+        mask |= 1u << (n - 1);
     return mask;
 }
 
@@ -18,9 +19,9 @@ struct Case {
 
 TEST(Timeline, RowsRunningAtBoundaries) {
     const Case cases[] = {
-        {0.0f, 0},                 // the first pass may draw nothing
+        {0.0f, 0}, // the first pass may draw nothing
         {0.001f, rows({1})},
-        {12.6f, rows({1})},        // closed above, open below
+        {12.6f, rows({1})}, // closed above, open below
         {12.601f, rows({2})},
         {25.5f, rows({2})},
         {25.6f, rows({3})},
@@ -34,10 +35,10 @@ TEST(Timeline, RowsRunningAtBoundaries) {
         {128.1f, rows({7})},
         {140.0f, rows({7})},
         {140.01f, rows({7, 8})},
-        {143.0f, rows({7, 8})},    // not yet the fade
+        {143.0f, rows({7, 8})}, // not yet the fade
         {143.01f, rows({9})},
         {144.0f, rows({9})},
-        {144.01f, 0},              // past the end nothing draws
+        {144.01f, 0}, // past the end nothing draws
         {1000.0f, 0},
     };
     for (const Case& c : cases)
@@ -46,12 +47,13 @@ TEST(Timeline, RowsRunningAtBoundaries) {
 
 TEST(Timeline, WindowsFollowOneAnother) {
     // Rows 1 to 7 tile 0 to 143 without gaps; row 8 lies inside row 7; row 9 ends the show.
-    for (int r = 1; r < 7; ++r) EXPECT_EQ(timelineWindows[r].lower, timelineWindows[r - 1].upper);
-    EXPECT_EQ(timelineWindows[0].lower, 0.0f);
-    EXPECT_EQ(timelineWindows[7].lower, 140.0f);
-    EXPECT_EQ(timelineWindows[7].upper, timelineWindows[6].upper);
-    EXPECT_EQ(timelineWindows[8].lower, timelineWindows[6].upper);
-    EXPECT_EQ(timelineWindows[8].upper, SHOW_END);
+    for (int r = 1; r < 7; ++r)
+        EXPECT_EQ(timeline[r].lower, timeline[r - 1].upper);
+    EXPECT_EQ(timeline[0].lower, 0.0f);
+    EXPECT_EQ(timeline[7].lower, 140.0f);
+    EXPECT_EQ(timeline[7].upper, timeline[6].upper);
+    EXPECT_EQ(timeline[8].lower, timeline[6].upper);
+    EXPECT_EQ(timeline[8].upper, SHOW_END);
 }
 
 } // namespace

@@ -13,7 +13,10 @@ sleep 1
 timeout -s KILL 100 parec -d cap.monitor --format=s16le --rate=44100 --channels=2 --raw \
   >"$WORK/recorded.raw" 2>"$WORK/parec.err" &
 PAREC_PID=$!
-start_show
+# The show draws as fast as it can, and llvmpipe draws on every core it finds: that starves
+# the mixing thread and Wine's audio path, whose blocks then come late or twice. One drawing
+# thread leaves the cores to the sound, which is what this test looks at.
+LP_NUM_THREADS=1 start_show
 answer "FullScreen?" n
 answer "Music?" Return
 id=$(find_window "$TITLE" 60) || fail "the show's window did not appear"

@@ -10,8 +10,9 @@
 // error or an unbalanced matrix stack; 1 otherwise.
 #include "app/frame_clock.h"
 #include "app/show.h"
-#include "app/timeline_state.h"
+#include "app/timeline.h"
 #include "platform/timer.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <cmath>

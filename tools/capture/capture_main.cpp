@@ -11,13 +11,14 @@
 // With --wav, the music of the captured span is rendered through the player's own block path
 // into FILE (16-bit stereo, 44,100 Hz), sample 0 being the timeline's zero, so that frames and
 // sound line up in a video.
-#include "app/show.h"
-#include "app/timeline_state.h"
 #include "app/frame_clock.h"
+#include "app/show.h"
+#include "app/timeline.h"
 #include "music/module_source.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/timer.h"
+#include "scenes/show_state.h"
 #include "tools/capture/png_file.h"
 
 #include <GL/gl.h>
@@ -45,7 +46,9 @@ struct Capture {
 
 // The simulated clock: whole milliseconds of a frame counter advancing 1000/N ms a frame.
 double simulatedMs = 0.0;
-std::uint32_t simulatedTimer() { return static_cast<std::uint32_t>(std::floor(simulatedMs)); }
+std::uint32_t simulatedTimer() {
+    return static_cast<std::uint32_t>(std::floor(simulatedMs));
+}
 
 const std::int32_t AUDIO_RATE = 44100;
 
@@ -54,13 +57,14 @@ bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples)
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
     auto put32 = [&](std::uint32_t v) {
-        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16),
-                                    static_cast<unsigned char>(v >> 24)};
+        const unsigned char b[4] = {
+            static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
         std::fwrite(b, 1, 4, f);
     };
     auto put16 = [&](std::uint16_t v) {
-        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        const unsigned char b[2] = {static_cast<unsigned char>(v),
+                                    static_cast<unsigned char>(v >> 8)};
         std::fwrite(b, 1, 2, f);
     };
     std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -76,7 +80,8 @@ bool writeWav(const std::string& path, const std::vector<std::int16_t>& samples)
     put16(16);
     std::fwrite("data", 1, 4, f);
     put32(dataBytes);
-    for (std::int16_t v : samples) put16(static_cast<std::uint16_t>(v));
+    for (std::int16_t v : samples)
+        put16(static_cast<std::uint16_t>(v));
     bool ok = !std::ferror(f);
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
@@ -104,8 +109,8 @@ bool renderMusic(long endMs, std::vector<std::int16_t>* out) {
             ok = false;
             break;
         }
-        std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(got) * 2,
-                                                 frames * 2 - out->size());
+        std::size_t take =
+            std::min<std::size_t>(static_cast<std::size_t>(got) * 2, frames * 2 - out->size());
         out->insert(out->end(), block.begin(), block.begin() + static_cast<long>(take));
     }
     freeSong(song);
@@ -128,8 +133,8 @@ bool parseTimes(const std::string& list, std::vector<long>* out) {
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t comma = list.find(',', start);
-        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                          : comma - start);
+        std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (item.empty()) return false;
         char* end = nullptr;
         errno = 0;
@@ -244,8 +249,7 @@ int main(int argc, char** argv) {
     if (!wavPath.empty()) {
         std::vector<std::int16_t> samples;
         if (!renderMusic(endMs, &samples) || !writeWav(wavPath, samples)) {
-            std::fprintf(stderr, "invite-capture: cannot write the music to %s\n",
-                         wavPath.c_str());
+            std::fprintf(stderr, "invite-capture: cannot write the music to %s\n", wavPath.c_str());
             return 1;
         }
     }

@@ -1,7 +1,7 @@
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/gl_state.h"
 #include "app/gl_window.h"
+#include "scenes/gl_state.h"
 
 #include <GL/gl.h>
 #include <cstdio>

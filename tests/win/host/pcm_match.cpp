@@ -11,7 +11,8 @@
 // MIN_COVERAGE_PERCENT of the recording from the start of the first run to the end of the
 // last, every run lies after the one before in the render (nothing played twice, nothing out
 // of order), and the first run starts in the render's first two seconds (the music is heard
-// from its beginning). 1 otherwise, 2 for bad input.
+// from its beginning). A false start of the stream in its first ring is set aside first (see
+// below). 1 otherwise, 2 for bad input.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,9 @@ namespace {
 const std::size_t RATE = 44100;
 const std::size_t WINDOW = 16;   // frames hashed to find a run's start
 const std::size_t MIN_RUN = 441; // 10 ms: shorter agreements may be chance
+// The player's ring at 44,100 Hz: four blocks of 20 ms, each rounded up to a multiple of four
+// frames.
+const std::size_t RING_FRAMES = 4 * 884;
 
 std::vector<unsigned char> readAll(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -129,6 +133,24 @@ int main(int argc, char** argv) {
             }
         }
         ++k;
+    }
+
+    // A false start. Wine's sound path takes two loops of the player's looping ring before the
+    // device's position first moves, so a stream may begin with the ring as the player filled
+    // it before playing (the first RING_FRAMES of the render), then the music from its
+    // beginning again. Leading runs that lie wholly in that first ring, followed by a run that
+    // starts over inside it, are set aside; nothing after them is.
+    std::size_t falseStart = 0;
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+        const Run& r = runs[i];
+        if (r.rendered + r.length > RING_FRAMES) break;
+        if (runs[i + 1].rendered < r.rendered + r.length && runs[i + 1].rendered < RING_FRAMES)
+            falseStart = i + 1;
+    }
+    if (falseStart > 0) {
+        std::printf("false start: %zu run(s) of the first ring, %.4f s, set aside\n", falseStart,
+                    seconds(runs[falseStart].recorded - runs[0].recorded));
+        runs.erase(runs.begin(), runs.begin() + long(falseStart));
     }
 
     if (runs.empty()) {

@@ -1,4 +1,4 @@
-#include "app/gl_state.h"
+#include "scenes/gl_state.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "app/assets.h"
+#include "scenes/show_assets.h"
 
 TgaImage* images[3] = {nullptr, nullptr, nullptr};
 Texture* textures[3] = {nullptr, nullptr, nullptr};
