@@ -152,12 +152,25 @@ void setEnvelopePosition(Channel& channel, const Instrument& instrument, std::in
 }
 
 void autoVibrato(Channel& channel, const Instrument& instrument) {
+    // The position moves on before the waveform is read: tick k of a note reads step k + 1.
+    channel.autoVibratoPos += instrument.vibratoRate;
+    if (channel.autoVibratoPos > 255) channel.autoVibratoPos -= 256;
     const std::int32_t p = channel.autoVibratoPos;
     std::int32_t value = 0;
     switch (instrument.vibratoType) {
-    case 0: // sine; 0.024543688 is 2 pi / 256 as a single-precision constant
-        value = static_cast<std::int32_t>(std::sin(p * double(0.024543688f)) * 64.0);
+    case 0: { // sine; 0.024543688 is 2 pi / 256 as a single-precision constant. A table filled
+              // by that expression on first use: every channel reads it on every tick.
+        static const struct Table {
+            std::int8_t values[256];
+            Table() {
+                for (std::int32_t i = 0; i < 256; ++i) {
+                    values[i] = static_cast<std::int8_t>(std::sin(i * double(0.024543688f)) * 64.0);
+                }
+            }
+        } sine;
+        value = sine.values[p & 255];
         break;
+    }
     case 1: // square
         value = p < 128 ? 64 : -64;
         break;
@@ -182,8 +195,6 @@ void autoVibrato(Channel& channel, const Instrument& instrument) {
     if (channel.autoVibratoSweep > instrument.vibratoSweep) {
         channel.autoVibratoSweep = instrument.vibratoSweep;
     }
-    channel.autoVibratoPos += instrument.vibratoRate;
-    if (channel.autoVibratoPos > 255) channel.autoVibratoPos -= 256;
     // Also at depth 0: every channel's frequency is recomputed on every tick.
     channel.changes |= CHANGE_FREQUENCY;
 }
@@ -197,9 +208,20 @@ std::int32_t waveformValue(Waveform waveform, std::int8_t position) {
     case WAVE_SQUARE:
         return 255;
     case WAVE_SINE:
-    default:
-        // 0.049087375 is slightly below pi / 64; the peak is 255, not 256.
-        return static_cast<std::int32_t>(std::fabs(std::sin(position * 2 * 0.049087375)) * 256);
+    default: {
+        // 0.049087375 is slightly below pi / 64; the peak is 255, not 256. A table of every
+        // position, filled by that expression on first use.
+        static const struct Table {
+            std::int32_t values[256];
+            Table() {
+                for (std::int32_t q = -128; q < 128; ++q) {
+                    values[q + 128] =
+                        static_cast<std::int32_t>(std::fabs(std::sin(q * 2 * 0.049087375)) * 256);
+                }
+            }
+        } sine;
+        return sine.values[position + 128];
+    }
     }
 }
 
@@ -213,7 +235,8 @@ void vibrato(Channel& channel) {
 }
 
 void tremor(Channel& channel) {
-    if (channel.tremorCount >= channel.tremorOn) channel.volumeDelta = -channel.volume;
+    channel.tremorSilent = channel.tremorCount >= channel.tremorOn ? 1 : 0;
+    if (channel.tremorSilent) channel.volumeDelta = -channel.volume;
     channel.tremorCount += 1;
     if (channel.tremorCount >= channel.tremorOn + channel.tremorOff) channel.tremorCount = 0;
     channel.changes |= CHANGE_VOLUME;

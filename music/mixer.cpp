@@ -8,9 +8,11 @@
 // position a hair below a loop start of 0 lands.
 #include "music/mixer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "music/mixer_kernels.h"
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/voice.h"
@@ -18,6 +20,12 @@
 Voice voices[VOICE_COUNT];
 
 namespace {
+
+using mixer::addFrame;
+using mixer::scaledSampleAt;
+
+// Whether the AVX2 kernels run: -1 until the first mix asks the processor.
+std::atomic<int> avx2Choice{-1};
 
 // 1/255 as a single-precision constant (0.003921568859368563): gain 255 is exactly 1.0.
 constexpr float INV_255 = 1.0f / 255.0f;
@@ -36,26 +44,9 @@ inline float gainOf(int32_t value, float scale = 1.0f) {
     return float(value) * scale * INV_255;
 }
 
-// The interpolated sample at the 32.32 position p, times 2^31, as an exact integer:
-// s = data[i] + w x (data[i + 1] - data[i]) with the weight w = (fraction >> 1) x 2^-31, so
-// s x 2^31 = data[i] x 2^31 + (fraction >> 1) x difference, below 2^48 in magnitude. Mixing
-// multiplies it by gains scaled by 2^-31: scaling by a power of two is exact, so the products
-// and sums round exactly as s x gain would.
-inline int64_t scaledSampleAt(const int16_t* data, uint64_t p) {
-    const int32_t index = int32_t(uint32_t(p >> 32));
-    const int64_t here = data[index];
-    const int64_t difference = int64_t(data[index + 1]) - here;
-    return here * 2147483648LL + int64_t(uint32_t(p) >> 1) * difference;
-}
-
 inline uint64_t advance(uint64_t p, uint64_t step, bool backward) {
     p &= STEP_MASK;
     return backward ? p - step : p + step;
-}
-
-inline void addFrame(float* out, double scaled, double gainLeft, double gainRight) {
-    out[0] = float(double(out[0]) + scaled * gainLeft);
-    out[1] = float(double(out[1]) + scaled * gainRight);
 }
 
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
@@ -75,17 +66,32 @@ inline uint64_t steadyStep(uint64_t step, bool backward) {
     return backward ? step + 1 : step - 1;
 }
 
+// The position after `frames` frames, as the mixing loops leave it, in closed form.
+inline uint64_t skipFrames(int32_t frames, uint64_t p, uint64_t step, bool backward) {
+    if (frames <= 0) return p;
+    p = advance(p, step, backward);
+    const uint64_t rest = uint64_t(frames - 1) * steadyStep(step, backward);
+    return backward ? p - rest : p + rest;
+}
+
 // `frames` frames at constant gains (already scaled by 2^-31), two per iteration. Returns the
 // position after them.
 template <bool BACKWARD>
 uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, const int16_t* data,
-                     double gainLeft, double gainRight) {
+                     double gainLeft, double gainRight, bool wide) {
     if (frames <= 0) return p;
     addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
     p = advance(p, step, BACKWARD);
     out += 2;
     --frames;
     const uint64_t steady = steadyStep(step, BACKWARD);
+#ifdef MIXER_AVX2
+    if (wide) {
+        return mixer::mixConstantAvx2<BACKWARD>(out, frames, p, steady, data, gainLeft, gainRight);
+    }
+#else
+    (void)wide;
+#endif
 #ifdef MIXER_VECTORS
     const Double4 gains = {gainLeft, gainRight, gainLeft, gainRight};
 #endif
@@ -120,7 +126,23 @@ uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, cons
 // by 2^-31) are kept in double precision and handed back.
 template <bool BACKWARD>
 uint64_t mixRamp(float* out, int32_t frames, uint64_t p, uint64_t step, const int16_t* data,
-                 double& gainLeft, double& gainRight, double deltaLeft, double deltaRight) {
+                 double& gainLeft, double& gainRight, double deltaLeft, double deltaRight,
+                 bool wide) {
+#ifdef MIXER_AVX2
+    if (wide && frames > 0) {
+        // The first frame drops the fraction's lowest bit before its step; the kernel takes
+        // the steady step from then on, and the gains in closed form.
+        addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
+        p = advance(p, step, BACKWARD);
+        p = mixer::mixRampAvx2<BACKWARD>(out + 2, frames - 1, p, steadyStep(step, BACKWARD), data,
+                                         gainLeft, gainRight, deltaLeft, deltaRight, 1);
+        gainLeft += double(frames) * deltaLeft;
+        gainRight += double(frames) * deltaRight;
+        return p;
+    }
+#else
+    (void)wide;
+#endif
     double left = gainLeft;
     double right = gainRight;
     for (int32_t i = 0; i < frames; ++i) {
@@ -205,7 +227,7 @@ void stopVoice(Voice& voice) {
     voice.positionFraction = 0;
 }
 
-void mixVoice(Voice& voice, float* output, int32_t frames) {
+void mixVoice(Voice& voice, float* output, int32_t frames, bool wide) {
     const Sample& sample = *voice.sample;
     const int16_t* data = sample.data;
     if (data == nullptr) { // nothing to play (an empty sample): the run is empty, the voice ends
@@ -262,20 +284,25 @@ void mixVoice(Voice& voice, float* output, int32_t frames) {
             cutByRamp = true;
         }
 
-        if (!ramp) {
+        if (!ramp && voice.leftVolume == 0 && voice.rightVolume == 0) {
+            // Silent: adding zeros changes no output value, so only the position moves, by
+            // the first step and then the steady one, as the mixing loops move it.
+            p = skipFrames(run, p, step, backward);
+        } else if (!ramp) {
             const double gainLeft = double(gainOf(voice.leftVolume)) * FRACTION_UNIT;
             const double gainRight = double(gainOf(voice.rightVolume)) * FRACTION_UNIT;
-            p = backward ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight)
-                         : mixConstant<false>(cursor, run, p, step, data, gainLeft, gainRight);
+            p = backward
+                    ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight, wide)
+                    : mixConstant<false>(cursor, run, p, step, data, gainLeft, gainRight, wide);
         } else {
             double gainLeft = double(gainOf(voice.rampLeft, 1.0f / 256.0f)) * FRACTION_UNIT;
             double gainRight = double(gainOf(voice.rampRight, 1.0f / 256.0f)) * FRACTION_UNIT;
             const double deltaLeft = double(voice.rampDeltaLeft) * FRACTION_UNIT;
             const double deltaRight = double(voice.rampDeltaRight) * FRACTION_UNIT;
             p = backward ? mixRamp<true>(cursor, run, p, step, data, gainLeft, gainRight, deltaLeft,
-                                         deltaRight)
+                                         deltaRight, wide)
                          : mixRamp<false>(cursor, run, p, step, data, gainLeft, gainRight,
-                                          deltaLeft, deltaRight);
+                                          deltaLeft, deltaRight, wide);
             // Back from the 2^-31 scale (exact) to gain x 256 on the 0..255 scale.
             voice.rampLeft = int32_t(std::nearbyint(gainLeft * 2147483648.0 * 255.0 * 256.0));
             voice.rampRight = int32_t(std::nearbyint(gainRight * 2147483648.0 * 255.0 * 256.0));
@@ -313,9 +340,25 @@ void mixVoice(Voice& voice, float* output, int32_t frames) {
 
 void mixVoices(float* output, int32_t frames) {
     if (frames <= 0 || output == nullptr) return;
+    const bool wide = mixerUsesAvx2();
     for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
-        if (voices[i].sample != nullptr) mixVoice(voices[i], output, frames);
+        if (voices[i].sample != nullptr) mixVoice(voices[i], output, frames, wide);
     }
+}
+
+bool mixerUsesAvx2() {
+    int choice = avx2Choice.load(std::memory_order_relaxed);
+    if (choice < 0) {
+        choice = mixer::avx2Available() ? 1 : 0;
+        avx2Choice.store(choice, std::memory_order_relaxed);
+    }
+    return choice == 1;
+}
+
+bool useMixerAvx2(bool on) {
+    const bool granted = on && mixer::avx2Available();
+    avx2Choice.store(granted ? 1 : 0, std::memory_order_relaxed);
+    return granted == on;
 }
 
 void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
@@ -325,6 +368,9 @@ void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
     constexpr float ROUNDER = 12582912.0f;
     const int64_t values = int64_t(frames) * 2;
     int64_t i = 0;
+#ifdef MIXER_AVX2
+    if (mixerUsesAvx2()) i = mixer::clipAvx2(destination, source, values);
+#endif
 #if defined(MIXER_VECTORS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight values at once. After the rounding addition a value n lies in [2^23, 2^24), where
     // its bit pattern is 0x4B400000 + n: the low 16 bits are n as a 16-bit integer.

@@ -13,6 +13,13 @@
 // for frames <= 0.
 void mixVoices(float* output, int32_t frames);
 
+// Which inner loops mixVoices runs: the 4-wide AVX2 kernels where the build has them and the
+// processor runs them (checked on first use), else the baseline loops. Both give the same
+// bytes. useMixerAvx2 switches between them (tests compare the two); it returns false when
+// the AVX2 kernels were asked for and are not available, and then the baseline loops run.
+bool mixerUsesAvx2();
+bool useMixerAvx2(bool on);
+
 // Rounds each of frames x 2 values to the nearest integer (ties to even), clamps it to
 // -32768..32767 and stores it. Nothing for frames <= 0 or a null pointer.
 void clipToPcm16(int16_t* destination, const float* source, int32_t frames);

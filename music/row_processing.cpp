@@ -17,7 +17,10 @@ enum Effect : std::uint8_t {
     EFFECT_TONE_PORTAMENTO = 3,
     EFFECT_TONE_PORTAMENTO_SLIDE = 5,
     EFFECT_TREMOLO = 7,
+    EFFECT_SET_VOLUME = 0x0C,
+    EFFECT_EXTENDED = 0x0E,
     EFFECT_KEY_OFF = 20, // K
+    EFFECT_TREMOR = 29,  // T
 };
 
 // What processRow keeps for the effects of one channel.
@@ -29,6 +32,7 @@ struct RowContext {
     std::int32_t savedPeriod; // the channel's state before the row, for EDy
     std::int32_t savedVolume;
     std::int32_t savedPan;
+    bool hasNote; // the cell names a note (not a key-off)
     bool& jumped; // a position jump (Bxx) has been seen in this row
 };
 
@@ -52,10 +56,8 @@ void extendedEffect(Channel& c, const RowContext& row) {
     case 0x4: // vibrato waveform
         c.waveforms = static_cast<std::uint8_t>((c.waveforms & 0xF0) | y);
         break;
-    case 0x5: // set finetune: stays in the sample for every later note (this row's period is
-              // already computed); the shared silent sample is never written
-        if (&row.sample != &dummySample) row.sample.finetune = static_cast<std::int8_t>(y);
-        break;
+    // 0x5, set finetune: applies to the note of this row only (processRow), the sample keeps
+    // its own finetune for later notes.
     case 0x6: // pattern loop
         if (y == 0) {
             c.loopRow = song->row;
@@ -88,7 +90,9 @@ void extendedEffect(Channel& c, const RowContext& row) {
         if (c.volume < 0) c.volume = 0;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0xD: // note delay: the note starts on tick y; until then the previous one sounds on
+    case 0xD: // note delay: the note starts on tick y; until then the previous one sounds on.
+              // ED0 plays the note now, as a cell without delay does.
+        if (y == 0) break;
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_VOLUME | CHANGE_PAN | CHANGE_TRIGGER);
         c.period = row.savedPeriod;
         c.volume = row.savedVolume;
@@ -197,18 +201,25 @@ void rowEffect(Channel& c, const RowContext& row) {
             c.changes |= CHANGE_PAN;
         }
         break;
-    case 0x1B: // R: multi retrigger
+    case 0x1B: // R: multi retrigger; the count runs on across rows, a note restarts it
         if (param != 0) {
             c.retrigVolume = x;
             c.retrigInterval = y;
         }
+        if (row.hasNote) {
+            c.retrigCount = 0;
+        } else {
+            multiRetrigger(c);
+        }
         break;
-    case 0x1D: // T: tremor; a zero parameter keeps the previous lengths
+    case 0x1D: // T: tremor; a zero parameter keeps the previous lengths. The cycle moves on
+               // the later ticks only: tick 0 holds the state the last tick left.
         if (param != 0) {
             c.tremorOn = x + 1;
             c.tremorOff = y + 1;
         }
-        tremor(c);
+        if (c.tremorSilent) c.volumeDelta = -c.volume;
+        c.changes |= CHANGE_VOLUME;
         break;
     case 0x21: // X: extra fine portamento
         if (x == 1) {
@@ -334,7 +345,8 @@ void processRow(Song* song) {
         const Instrument& instrument = *selection.instrument;
         Sample& sample = *selection.sample;
 
-        const RowContext row{song, cell, instrument, sample, c.period, c.volume, c.pan, jumped};
+        const RowContext row{song,     cell,  instrument, sample, c.period,
+                             c.volume, c.pan, hasNote,    jumped};
 
         // The last tremolo offset stays in the volume when the tremolo ends.
         if (c.lastEffect == EFFECT_TREMOLO && cell.effect != EFFECT_TREMOLO) {
@@ -345,8 +357,14 @@ void processRow(Song* song) {
         c.lastEffect = cell.effect;
 
         if (hasNote) {
+            // E5y sets the finetune of this row's note; the next note without it uses the
+            // sample's own again. E58 is neutral, E50 -128, E5F +112.
+            std::int8_t finetune = sample.finetune;
+            if (cell.effect == EFFECT_EXTENDED && (cell.param >> 4) == 0x5) {
+                finetune = static_cast<std::int8_t>(((cell.param & 0x0F) - 8) * 16);
+            }
             c.realNote = static_cast<std::uint8_t>(cell.note + sample.relativeNote - 1);
-            c.targetPeriod = notePeriod(song, c.realNote, sample.finetune);
+            c.targetPeriod = notePeriod(song, c.realNote, finetune);
             if (!portamento) c.period = c.targetPeriod;
             c.changes = CHANGE_TRIGGER;
         }
@@ -355,8 +373,14 @@ void processRow(Song* song) {
 
         // Also in a portamento cell, where the sample is still that of the previous note.
         if (cell.instrument != 0) resetChannel(c, sample);
+        const std::int32_t volumeBefore = c.volume;
         if (cell.volumeColumn != 0) applyVolumeColumn(c, cell.volumeColumn);
-        if (cell.note == KEY_OFF || cell.effect == EFFECT_KEY_OFF) c.keyReleased = 1;
+        // Volume-column vibrato changes the depth of the running vibrato and keeps its offset.
+        if ((cell.volumeColumn >> 4) == 0xB) vibrato(c);
+        // Kxx releases the key on tick xx of the row: K00 at once, the rest later.
+        if (cell.note == KEY_OFF || (cell.effect == EFFECT_KEY_OFF && cell.param == 0)) {
+            c.keyReleased = 1;
+        }
 
         if (instrument.volumeType & ENVELOPE_ON) {
             if (!c.volEnvDone) stepEnvelope(c, instrument, VOLUME_ENVELOPE);
@@ -374,6 +398,15 @@ void processRow(Song* song) {
         }
 
         rowEffect(c, row);
+        if (hasNote && (c.changes & CHANGE_TRIGGER)) rememberSoundedNote(c);
+        // A note ends a silence that tremor left behind (also a portamento or legato one);
+        // a delayed note ends it on its own tick.
+        const bool delayed =
+            cell.effect == EFFECT_EXTENDED && (cell.param >> 4) == 0xD && (cell.param & 0x0F) != 0;
+        const bool volumeSet = (hasNote && !delayed) || cell.instrument != 0 ||
+                               (cell.volumeColumn >= 0x10 && cell.volumeColumn <= 0x50) ||
+                               cell.effect == EFFECT_SET_VOLUME || c.volume != volumeBefore;
+        holdTremorSilence(c, cell.effect == EFFECT_TREMOR, volumeSet);
         autoVibrato(c, instrument);
         updateVoice(c, &sample, song);
     }

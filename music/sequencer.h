@@ -75,8 +75,19 @@ void autoVibrato(Channel& channel, const Instrument& instrument);
 // vibratoPos (the callers do).
 void vibrato(Channel& channel);
 
-// One tremor step.
+// One tremor step, on ticks 1 and above of a row: sets tremorSilent for the off phase and
+// moves the cycle on. Tick 0 holds the state the last step left.
 void tremor(Channel& channel);
+
+// Rxy on one tick: counts the tick and retriggers when the count reaches retrigInterval.
+void multiRetrigger(Channel& channel);
+
+// The last note that started on the channel, as EDy without a note replays it.
+void rememberSoundedNote(Channel& channel);
+
+// Keeps a channel that tremor left off silent after the tremor: `volumeSet` says whether this
+// tick set the volume again (a note, an instrument, a volume command), which ends the silence.
+void holdTremorSilence(Channel& channel, bool tremorRow, bool volumeSet);
 
 // Vibrato and tremolo waveforms: 0 sine, 1 ramp, 2 square, at a position of 64 per cycle
 // (-32..31). Values 0..255.

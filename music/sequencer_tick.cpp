@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr std::uint8_t EFFECT_KEY_OFF = 20; // K
+constexpr std::uint8_t EFFECT_TREMOR = 29;  // T
+
 std::int32_t patternRows(const Song* song, std::int32_t order) {
     const Pattern* pattern = patternAt(song, order);
     return pattern ? pattern->rows : 0;
@@ -109,7 +112,17 @@ void volumeColumnTick(Channel& c, std::uint8_t value) {
     }
 }
 
-void extendedEffectTick(Channel& c, const Cell& cell, Sample& sample, const Song* song) {
+// What one tick's effect step may change beyond the channel: the instrument and sample (EDy
+// without a note replays the last note that sounded, which may use others than the latched).
+struct TickContext {
+    Song* song;
+    const Cell& cell;
+    Selection selection;
+};
+
+void extendedEffectTick(Channel& c, TickContext& t) {
+    const Cell& cell = t.cell;
+    const Song* song = t.song;
     const std::int32_t y = cell.param & 0x0F;
     switch (cell.param >> 4) {
     case 0x9: // retrigger every y ticks of the row
@@ -123,13 +136,24 @@ void extendedEffectTick(Channel& c, const Cell& cell, Sample& sample, const Song
             c.changes |= CHANGE_VOLUME;
         }
         break;
-    case 0xD: // note delay: the row's note starts now; before, the previous one sounds on
+    case 0xD: // note delay: the row's note starts now; before, the previous one sounds on.
+              // ED0 has played its note on tick 0 already.
+        if (y == 0) break;
         if (song->tick == y) {
-            resetChannel(c, sample);
+            if (cell.note == 0 || cell.note == KEY_OFF) {
+                // No note of its own: replay the last note that actually sounded.
+                c.note = c.soundedNote;
+                if (cell.instrument == 0) c.instrument = c.soundedInstrument;
+                c.realNote = c.soundedRealNote;
+                c.targetPeriod = c.soundedPeriod;
+                t.selection = selectInstrument(song, c);
+            }
+            resetChannel(c, *t.selection.sample);
             c.period = c.targetPeriod;
             c.changes |= CHANGE_FREQUENCY;
             if (cell.volumeColumn != 0) applyVolumeColumn(c, cell.volumeColumn);
             c.changes |= CHANGE_TRIGGER;
+            rememberSoundedNote(c);
         } else {
             c.changes &= ~(CHANGE_FREQUENCY | CHANGE_VOLUME | CHANGE_PAN | CHANGE_TRIGGER);
         }
@@ -139,12 +163,15 @@ void extendedEffectTick(Channel& c, const Cell& cell, Sample& sample, const Song
     }
 }
 
-void effectTick(Channel& c, const Cell& cell, Sample& sample, Song* song) {
+void effectTick(Channel& c, TickContext& t) {
+    const Cell& cell = t.cell;
+    Song* song = t.song;
     switch (cell.effect) {
-    case 0x00: // arpeggio: base note, +x, +y semitones by turns
+    case 0x00: // arpeggio: base note, +x, +y semitones by turns, counted down from the speed:
+               // at speed 6, ticks 1 and 4 play +y, ticks 2 and 5 +x, ticks 0 and 3 the base
         if (cell.param != 0) {
             std::int32_t semitones = 0;
-            switch (song->tick % 3) {
+            switch (((song->speed - song->tick) % 3 + 3) % 3) {
             case 1:
                 semitones = cell.param >> 4;
                 break;
@@ -154,7 +181,7 @@ void effectTick(Channel& c, const Cell& cell, Sample& sample, Song* song) {
             default:
                 break;
             }
-            c.periodDelta = arpeggioOffset(song, c, sample, semitones);
+            c.periodDelta = arpeggioOffset(song, c, *t.selection.sample, semitones);
             c.changes |= CHANGE_FREQUENCY;
         }
         break;
@@ -194,7 +221,7 @@ void effectTick(Channel& c, const Cell& cell, Sample& sample, Song* song) {
         volumeSlide(c);
         break;
     case 0x0E:
-        extendedEffectTick(c, cell, sample, song);
+        extendedEffectTick(c, t);
         break;
     case 0x11: { // H: global volume slide; no change flag, voices hear it at their next
                  // volume update
@@ -222,17 +249,8 @@ void effectTick(Channel& c, const Cell& cell, Sample& sample, Song* song) {
         c.changes |= CHANGE_PAN;
         break;
     }
-    case 0x1B: // R: multi retrigger, counted from the start of the row
-        if (c.retrigInterval != 0 && song->tick % c.retrigInterval == 0) {
-            if (c.retrigVolume != 0) {
-                std::int32_t volume = retrigVolume(c.volume, c.retrigVolume);
-                if (volume < 0) volume = 0;
-                if (volume > 64) volume = 64;
-                c.volume = volume;
-                c.changes |= CHANGE_VOLUME;
-            }
-            c.changes |= CHANGE_TRIGGER;
-        }
+    case 0x1B: // R: multi retrigger; the count runs on across rows
+        multiRetrigger(c);
         break;
     case 0x1D: // T: tremor
         tremor(c);
@@ -243,6 +261,38 @@ void effectTick(Channel& c, const Cell& cell, Sample& sample, Song* song) {
 }
 
 } // namespace
+
+void multiRetrigger(Channel& c) {
+    if (c.retrigInterval == 0) return;
+    c.retrigCount += 1;
+    if (c.retrigCount < c.retrigInterval) return;
+    c.retrigCount = 0;
+    if (c.retrigVolume != 0) {
+        std::int32_t volume = retrigVolume(c.volume, c.retrigVolume);
+        if (volume < 0) volume = 0;
+        if (volume > 64) volume = 64;
+        c.volume = volume;
+        c.changes |= CHANGE_VOLUME;
+    }
+    c.changes |= CHANGE_TRIGGER;
+}
+
+void rememberSoundedNote(Channel& c) {
+    c.soundedNote = c.note;
+    c.soundedInstrument = c.instrument;
+    c.soundedRealNote = c.realNote;
+    c.soundedPeriod = c.targetPeriod;
+}
+
+void holdTremorSilence(Channel& c, bool tremorRow, bool volumeSet) {
+    // On a tremor row the tremor step itself decides.
+    if (!c.tremorSilent || tremorRow) return;
+    if (volumeSet) {
+        c.tremorSilent = 0;
+        return;
+    }
+    c.volumeDelta = -c.volume;
+}
 
 void tremolo(Channel& c) {
     static const Waveform byControl[4] = {WAVE_SINE, WAVE_RAMP, WAVE_SQUARE, WAVE_SINE};
@@ -278,11 +328,18 @@ void processTick(Song* song) {
         const Cell cell = cells ? cells[i] : Cell{};
         const Selection selection = selectInstrument(song, c);
         const Instrument& instrument = *selection.instrument;
-        Sample& sample = *selection.sample;
 
         c.volumeDelta = 0;
         c.periodDelta = 0;
         c.changes = 0;
+
+        // Kxx releases the key on tick xx; one at or past the speed never comes.
+        if (cell.effect == EFFECT_KEY_OFF && cell.param == song->tick && cell.param < song->speed) {
+            c.keyReleased = 1;
+            // An instrument without volume envelope falls silent at once.
+            if (!(instrument.volumeType & ENVELOPE_ON)) c.volEnvValue = 0;
+            c.changes |= CHANGE_VOLUME;
+        }
 
         if ((instrument.volumeType & ENVELOPE_ON) && !c.volEnvDone) {
             stepEnvelope(c, instrument, VOLUME_ENVELOPE);
@@ -296,10 +353,14 @@ void processTick(Song* song) {
             c.changes |= CHANGE_VOLUME;
         }
 
+        const std::int32_t volumeBefore = c.volume;
         volumeColumnTick(c, cell.volumeColumn);
-        effectTick(c, cell, sample, song);
-        autoVibrato(c, instrument);
-        updateVoice(c, &sample, song);
+        TickContext t{song, cell, selection};
+        effectTick(c, t);
+        const bool volumeSet = (c.changes & CHANGE_TRIGGER) || c.volume != volumeBefore;
+        holdTremorSilence(c, cell.effect == EFFECT_TREMOR, volumeSet);
+        autoVibrato(c, *t.selection.instrument);
+        updateVoice(c, t.selection.sample, song);
     }
 }
 

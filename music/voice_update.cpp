@@ -24,10 +24,43 @@ constexpr float TWELFTH = 0.083333336f;
 // Slower notes than this still step the sample at this frequency.
 constexpr std::int64_t MINIMUM_FREQUENCY = 100;
 
+// Notes past this one all have Amiga period 0; amigaPeriod keeps note + 1 within it.
+constexpr std::int32_t AMIGA_TABLE_NOTES = 1026;
+
 // Amiga period of a 0-based note without finetune: 13.375 x 2^((132 - m) / 12), truncated.
+// Kept in a table, filled by that expression on first use: arpeggios ask for it every tick.
 std::int32_t amigaBasePeriod(std::int32_t m) {
-    return static_cast<std::int32_t>(13.375 * std::pow(2.0, (132 - m) * double(TWELFTH)));
+    static const struct Table {
+        std::int32_t periods[AMIGA_TABLE_NOTES];
+        Table() {
+            for (std::int32_t n = 0; n < AMIGA_TABLE_NOTES; ++n) {
+                periods[n] =
+                    static_cast<std::int32_t>(13.375 * std::pow(2.0, (132 - n) * double(TWELFTH)));
+            }
+        }
+    } table;
+    return table.periods[m];
 }
+
+// The frequency the voice update takes, from the exact one: wrapped notes and runaway slides
+// reach pitches no integer holds; they play at the limit.
+std::int32_t wholeFrequency(double frequency) {
+    if (!(frequency > 0.0)) return 0;
+    if (frequency >= 2147483647.0) return 2147483647;
+    return static_cast<std::int32_t>(frequency);
+}
+
+double linearFrequency(std::int64_t distance) {
+    return LINEAR_BASE_FREQUENCY *
+           std::pow(2.0, double(distance) * double(LINEAR_OCTAVE_RECIPROCAL));
+}
+
+// Linear-table frequencies of the distances from the centre period that notes and their
+// effects reach, each worked out by linearFrequency when first asked for (every channel asks
+// on every tick). 0 marks one not worked out yet: none of them is 0.
+constexpr std::int64_t LINEAR_TABLE_LOW = -8192;
+constexpr std::int64_t LINEAR_TABLE_SIZE = 16384;
+std::int32_t linearFrequencies[LINEAR_TABLE_SIZE];
 
 // Stereo gains of a voice from its volume and final pan.
 void setGains(Voice& voice) {
@@ -56,20 +89,19 @@ std::int32_t notePeriod(const Song* song, std::uint8_t realNote, std::int8_t fin
 }
 
 std::int32_t playbackFrequency(const Song* song, std::int32_t period, std::int32_t periodDelta) {
-    double frequency;
     if (song->flags & 1) {
         const std::int64_t distance = std::int64_t(LINEAR_BASE_PERIOD) - period + periodDelta;
-        frequency = LINEAR_BASE_FREQUENCY *
-                    std::pow(2.0, double(distance) * double(LINEAR_OCTAVE_RECIPROCAL));
-    } else {
-        const std::int64_t sum = std::int64_t(period) + periodDelta;
-        if (sum == 0) return 0;
-        frequency = double(AMIGA_CLOCK / sum);
+        const std::int64_t index = distance - LINEAR_TABLE_LOW;
+        if (index < 0 || index >= LINEAR_TABLE_SIZE) {
+            return wholeFrequency(linearFrequency(distance));
+        }
+        std::int32_t& known = linearFrequencies[index];
+        if (known == 0) known = wholeFrequency(linearFrequency(distance));
+        return known;
     }
-    // Wrapped notes and runaway slides reach pitches no integer holds; they play at the limit.
-    if (!(frequency > 0.0)) return 0;
-    if (frequency >= 2147483647.0) return 2147483647;
-    return static_cast<std::int32_t>(frequency);
+    const std::int64_t sum = std::int64_t(period) + periodDelta;
+    if (sum == 0) return 0;
+    return wholeFrequency(double(AMIGA_CLOCK / sum));
 }
 
 void resetChannel(Channel& channel, const Sample& sample) {
@@ -92,6 +124,7 @@ void resetChannel(Channel& channel, const Sample& sample) {
     channel.autoVibratoPos = 0;
     channel.autoVibratoSweep = 0;
     channel.tremorCount = 0;
+    channel.tremorSilent = 0;
 
     // A waveform control of 4 or more keeps the position across notes.
     if ((channel.waveforms & 0x0F) < 4) channel.vibratoPos = 0;

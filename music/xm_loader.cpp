@@ -440,6 +440,12 @@ Song* loadSong(const char* name, SampleLoadCallback callback) {
     return song;
 }
 
+Song* loadSongFromMemory(const uint8_t* bytes, int32_t size, SampleLoadCallback callback) {
+    setMemoryBlock(bytes, size);
+    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
+    return loadSong("module", callback);
+}
+
 bool freeSong(Song* song) {
     if (!song) return false;
     while (soundOutput.busy.load()) {

@@ -13,6 +13,11 @@
 // module is refused; lastLoadError() then says why. `callback` may be null.
 Song* loadSong(const char* name, SampleLoadCallback callback);
 
+// loadSong from a block of bytes that the caller keeps alive during the call: installs the
+// memory operations over the block (setMemoryBlock, memoryBlockOpen), which stay installed
+// afterwards. The module renderer, the test builder and the fuzzer load through it.
+Song* loadSongFromMemory(const uint8_t* bytes, int32_t size, SampleLoadCallback callback = nullptr);
+
 // Fills a zero-filled Song from an open source. False when the module is refused; what was
 // read so far stays in the Song for freeSong to release.
 bool readModule(Song* song, SongFile* file);

@@ -3,7 +3,6 @@
 // for two seconds through the offline sound output before it is freed. The input's length
 // also picks the output rate and whether a sample-load callback supplies the sample data, so
 // both reading paths and the extremes of the rate range are reached.
-#include "music/module_source.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "tests/music/support/xm_builder.h"
@@ -32,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x7FFFFFFF) return 0;
     const int32_t rate = RATES[(size / 2) % 3];
     if (!setOutputRate(rate)) std::abort();
-    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
-    setMemoryBlock(data, static_cast<int32_t>(size));
-    Song* song = loadSong("fuzz", size % 2 ? fillSample : nullptr);
+    Song* song =
+        loadSongFromMemory(data, static_cast<int32_t>(size), size % 2 ? fillSample : nullptr);
     if (!song) return 0;
     const std::string faults = xmb::songFaults(song);
     if (!faults.empty()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using harness::channel;
@@ -324,6 +325,17 @@ TEST(AutoVibrato, Waveforms) {
     }
 }
 
+TEST(AutoVibrato, SineAtEveryPosition) {
+    Instrument instrument{};
+    instrument.vibratoDepth = 64; // the offset is then the waveform value itself
+    for (int32_t p = 0; p < 256; ++p) {
+        Channel ch{};
+        ch.autoVibratoPos = p;
+        autoVibrato(ch, instrument);
+        EXPECT_EQ(ch.periodDelta, int32_t(std::sin(p * double(0.024543688f)) * 64.0)) << p;
+    }
+}
+
 TEST(AutoVibrato, SquareWaveTickByTick) {
     xmb::ModuleSpec m = harness::module(1, {"C-4 01"});
     m.instruments[0].vibratoType = 1;
@@ -331,7 +343,8 @@ TEST(AutoVibrato, SquareWaveTickByTick) {
     m.instruments[0].vibratoRate = 64;
     TickPlayer p(m);
     ASSERT_NE(p.song, nullptr);
-    const int32_t offsets[] = {8, 8, -8, -8, 8, 8, -8, -8};
+    // The position moves on before it is read: tick 0 reads position 64, tick 1 128.
+    const int32_t offsets[] = {8, -8, -8, 8, 8, -8, -8, 8};
     for (int t = 0; t < 8; ++t) {
         p.tick();
         EXPECT_EQ(channel(0).periodDelta, offsets[t]) << "tick " << t;
@@ -354,6 +367,30 @@ TEST(AutoVibrato, SweepRisesToFullDepth) {
     EXPECT_EQ(channel(0).autoVibratoSweep, 4);
 }
 
+TEST(AutoVibrato, TickKReadsPositionKPlusOne) {
+    struct Case {
+        uint8_t type, rate;
+        std::vector<int32_t> offsets; // from the note's tick 0 on
+    } cases[] = {
+        {0, 32, {45, 63, 45, 0, -45, -63}}, // sine at 32, 64, 96, 128, ...
+        {1, 96, {64, -64, 64, -64}},        // square at 96, 192, 32, 128
+        {2, 64, {-32, 64, 32, 0}},          // ramp down at 64, 128, 192, 0
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {"C-4 01"}, 64, 16);
+        m.instruments[0].vibratoType = c.type;
+        m.instruments[0].vibratoDepth = 64; // the offset is then the waveform value itself
+        m.instruments[0].vibratoRate = c.rate;
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        for (size_t t = 0; t < c.offsets.size(); ++t) {
+            p.tick();
+            EXPECT_EQ(channel(0).periodDelta, c.offsets[t])
+                << "type " << int(c.type) << ", tick " << t;
+        }
+    }
+}
+
 TEST(AutoVibrato, PositionWrapsAt256) {
     Instrument instrument{};
     instrument.vibratoRate = 200;
@@ -372,6 +409,11 @@ TEST(Waveform, Tables) {
         EXPECT_EQ(waveformValue(WAVE_SINE, static_cast<int8_t>(-p)), sine[p]) << "sine " << -p;
     }
     EXPECT_EQ(waveformValue(WAVE_SINE, 31), 25);
+    for (int p = -128; p < 128; ++p) {
+        EXPECT_EQ(waveformValue(WAVE_SINE, int8_t(p)),
+                  int32_t(std::fabs(std::sin(p * 2 * 0.049087375)) * 256))
+            << "sine " << p;
+    }
     struct Case {
         int8_t position;
         int32_t value;
@@ -407,18 +449,44 @@ TEST(Vibrato, OffsetIsAMultipleOfFourWithTheSignOfTheHalfCycle) {
     }
 }
 
-TEST(Tremor, SoundsOnTheFirstTicksOfEachCycleAcrossRows) {
-    // T12: on for 2 ticks, off for 3; row 1 repeats it with T00 at speed 4.
+TEST(Tremor, CycleMovesOnTicksOneAndAboveOnly) {
+    // T12: on for 2 steps, off for 3, at speed 4. Tick 0 of each row holds the state the
+    // last tick left; the cycle runs on across rows.
     TickPlayer p(harness::module(1, {"C-4 01 .. T12", "... .. .. T00", "... .. .. T00"}, 64, 4));
     ASSERT_NE(p.song, nullptr);
+    const bool sounding[] = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0};
     for (int t = 0; t < 12; ++t) {
         p.tick();
-        const bool sounding = t % 5 < 2;
-        EXPECT_EQ(voice(0).volume, sounding ? 127 : 0) << "tick " << t;
-        EXPECT_EQ(channel(0).volumeDelta, sounding ? 0 : -64) << "tick " << t;
+        EXPECT_EQ(voice(0).volume, sounding[t] ? 127 : 0) << "tick " << t;
+        EXPECT_EQ(channel(0).volumeDelta, sounding[t] ? 0 : -64) << "tick " << t;
     }
     EXPECT_EQ(channel(0).tremorOn, 2);
     EXPECT_EQ(channel(0).tremorOff, 3);
+}
+
+TEST(Tremor, StoppingInTheOffPhaseLeavesTheChannelSilent) {
+    // At speed 3, T12 ends its second row in the off phase.
+    struct Case {
+        const char* row3;
+        int32_t voiceVolume; // on row 3, tick 0
+    } cases[] = {
+        {"... .. .. ...", 0},   {"... .. .. A00", 0}, // no volume set: still silent
+        {"... .. 30 ...", 63},  {"... .. .. C20", 63},  {"C-4 .. .. ...", 127},
+        {"... 01 .. ...", 127}, {"... .. .. EB2", 123},
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01 .. T12", "... .. .. T00", "", c.row3}, 64, 3));
+        ASSERT_NE(p.song, nullptr);
+        const bool sounding[] = {1, 1, 1, 1, 0, 0, 0, 0, 0};
+        for (int t = 0; t < 9; ++t) {
+            p.tick();
+            EXPECT_EQ(voice(0).volume, sounding[t] ? 127 : 0) << c.row3 << ", tick " << t;
+        }
+        p.tick();
+        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row3;
+        p.tick();
+        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row3 << ", tick 1";
+    }
 }
 
 TEST(Tremor, StepTable) {

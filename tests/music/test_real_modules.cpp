@@ -166,7 +166,7 @@ TEST_P(RealModules, DevicePlaysWhatTheOfflinePathRenders) {
 
     EXPECT_TRUE(freeSong(song));
 
-    // A fresh copy: effect E5y may have changed a sample's finetune during the first play.
+    // A fresh copy, played from its start as the device played it.
     song = xmrender::loadModule(bytes, &why);
     ASSERT_NE(song, nullptr) << why;
     std::vector<int16_t> offline;

@@ -96,7 +96,7 @@ TEST(RowEffects, KeyOffAndKxx) {
         int32_t voiceVolume;
     } cases[] = {{"===", 0},
                  {"... .. .. K00", 0},
-                 {"... .. .. K20", 0},
+                 {"... .. .. K20", 127}, // tick 32 never comes
                  {"C-4 01 .. K00", 0},
                  {"... .. .. 000", 127}};
     for (const Case& c : cases) {
@@ -296,7 +296,14 @@ TEST(RowEffects, TickZeroEffectsAndTheirMemory) {
          volume,
          {36, 34, 36, 34}},
         {"EAy stops at 64, EBy at 0", {"C-4 01 .. EAF", "... .. 12 EBF"}, volume, {64, 0}},
-        {"E5y applies to later notes", {"C-4 01 .. E58", "C-4 01"}, period, {4608, 4604}},
+        {"E5y sets the finetune of its own row's note, (y - 8) x 16",
+         {"C-4 01 .. E58", "C-4 01 .. E50", "C-4 01 .. E5F", "C-4 01", "C-4 01 .. E5C"},
+         period,
+         {4608, 4672, 4552, 4608, 4576}},
+        {"E5y without a note changes nothing",
+         {"C-4 01", "... .. .. E50", "C-4 01"},
+         period,
+         {4608, 4608, 4608}},
     };
     for (const RowSequence& s : sequences)
         playRows(s);

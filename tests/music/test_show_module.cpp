@@ -218,6 +218,46 @@ TEST(ShowModule, EveryChannelSounds) {
         EXPECT_GE(notes[size_t(c)], 1) << "channel " << c;
 }
 
+TEST(ShowModule, EverySectionHearsEveryChannelThatPlaysInIt) {
+    // Per section and channel: the notes started, and the ticks on which the channel's voice
+    // is heard. A channel that starts notes in a section is heard in it; and no channel is
+    // kept silent by a tremor that has ended (the stutters end on a new note).
+    TickByTick play;
+    ASSERT_NE(play.m.song, nullptr);
+    const int64_t bounds[] = {0, 2, 4, 8, 12, 16, 20, ORDER_COUNT};
+    int notes[7][12] = {};
+    int heard[7][12] = {};
+    int afterTremor[12] = {};
+    int section = 0;
+    while (play.tick < int64_t(ORDER_COUNT) * TICKS_PER_PATTERN) {
+        while (play.tick >= bounds[section + 1] * TICKS_PER_PATTERN)
+            ++section;
+        play.step();
+        const Cell* cells = rowCells(play.m.song, rowInPlay.order, rowInPlay.row);
+        for (int c = 0; c < 12; ++c) {
+            const Voice& v = voices[c];
+            if ((channels[c].changes & CHANGE_TRIGGER) && v.sample != nullptr) {
+                ++notes[section][c];
+            }
+            if (v.sample != nullptr && (v.leftVolume > 0 || v.rightVolume > 0)) {
+                ++heard[section][c];
+            }
+            if (channels[c].tremorSilent && cells != nullptr && cells[c].effect != 29) {
+                ++afterTremor[c];
+            }
+        }
+    }
+    for (int s = 0; s < 7; ++s) {
+        for (int c = 0; c < 12; ++c) {
+            if (notes[s][c] > 0) {
+                EXPECT_GT(heard[s][c], 0) << "section " << s << ", channel " << c;
+            }
+        }
+    }
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(afterTremor[c], 0) << "channel " << c;
+}
+
 TEST(ShowModule, RendersWithoutClippingAndEndsInSilenceBy144Seconds) {
     ShowModule m;
     ASSERT_NE(m.song, nullptr);

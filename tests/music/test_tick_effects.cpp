@@ -61,16 +61,24 @@ int32_t voicePan() {
 }
 
 TEST(TickEffects, Arpeggio) {
+    // The offset is chosen by (speed - tick) mod 3: at speed 6, +y on ticks 1 and 4, +x on
+    // ticks 2 and 5.
     const TickSequence sequences[] = {
-        {"037 linear", {"C-4 01 .. 037"}, 6, periodDelta, {0, 192, 448, 0, 192, 448}},
-        {"037 Amiga", {"C-4 01 .. 037"}, 6, periodDelta, {0, -273, -570, 0, -273, -570}, 0},
+        {"037 linear", {"C-4 01 .. 037"}, 6, periodDelta, {0, 448, 192, 0, 448, 192}},
+        {"037 Amiga", {"C-4 01 .. 037"}, 6, periodDelta, {0, -570, -273, 0, -570, -273}, 0},
         {"037 Amiga with this tick's finetune",
          {"C-4 01 .. 037"},
          6,
          periodDelta,
-         {0, -265, -554, 0, -265, -554},
+         {0, -554, -265, 0, -554, -265},
          0,
          64},
+        {"037 at speed 5: +x on ticks 1 and 4, +y on tick 3",
+         {"C-4 01 .. 037"},
+         5,
+         periodDelta,
+         {0, 192, 0, 448, 192}},
+        {"037 at speed 4", {"C-4 01 .. 037"}, 4, periodDelta, {0, 0, 448, 192}},
         {"000 does nothing", {"C-4 01 .. 000"}, 6, periodDelta, {0, 0, 0, 0, 0, 0}},
         {"the period itself never moves",
          {"C-4 01 .. 0C7"},
@@ -163,6 +171,16 @@ TEST(TickEffects, Vibrato) {
          3,
          periodDelta,
          {0, 0, 0, 0, 0, -24}},
+        {"volume column By keeps the running vibrato's offset on tick 0",
+         {"C-4 01 .. 44F", "... .. B8"},
+         3,
+         periodDelta,
+         {0, 0, -44, -44, -44, -56}},
+        {"volume column By on tick 0 with the new depth",
+         {"C-4 01 .. 44F", "... .. .. 400", "... .. BF"},
+         3,
+         periodDelta,
+         {0, 0, -44, -84, -84, -108, -116, -116, -108}},
         {"the offset does not stay",
          {"C-4 01 .. 44F", "", ""},
          3,
@@ -287,8 +305,8 @@ TEST(TickEffects, NoteCut) {
 TEST(TickEffects, NoteDelay) {
     struct Case {
         const char* row1;
-        int32_t volume; // on tick 2, or -1 when the note never starts
-    } cases[] = {{"E-4 01 .. ED2", 64}, {"E-4 01 30 ED2", 32}, {"E-4 01 .. ED0", -1}};
+        int32_t volume; // on tick 2
+    } cases[] = {{"E-4 01 .. ED2", 64}, {"E-4 01 30 ED2", 32}};
     for (const Case& c : cases) {
         TickPlayer p(harness::module(1, {"C-4 01 .. 8FF", c.row1}, 64, 6));
         ASSERT_NE(p.song, nullptr);
@@ -299,12 +317,6 @@ TEST(TickEffects, NoteDelay) {
         EXPECT_EQ(voice(0).pan, 255) << c.row1;
         EXPECT_EQ(channel(0).period, 4608) << c.row1;
         p.tick();
-        if (c.volume < 0) {
-            p.ticks(3);
-            EXPECT_EQ(voice(0).position, 40) << c.row1;
-            EXPECT_EQ(channel(0).period, 4608) << c.row1;
-            continue;
-        }
         EXPECT_EQ(voice(0).position, 0) << c.row1;
         EXPECT_EQ(channel(0).period, 4608 - 256) << c.row1;
         EXPECT_EQ(channel(0).volume, c.volume) << c.row1;
@@ -312,6 +324,49 @@ TEST(TickEffects, NoteDelay) {
         voice(0).position = 40;
         p.ticks(3); // no further trigger
         EXPECT_EQ(voice(0).position, 40) << c.row1;
+    }
+}
+
+TEST(TickEffects, NoteDelayOfZeroPlaysOnTickZero) {
+    struct Case {
+        const char* row1;
+        int32_t voiceVolume; // on every tick of the row
+    } cases[] = {{"E-4 01 .. ED0", 127}, {"E-4 01 30 ED0", 63}, {"E-4 01 .. 000", 127}};
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01 .. 8FF", c.row1, "... .. 60"}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(6);
+        for (int t = 0; t < 6; ++t) {
+            voice(0).position = 40;
+            p.tick();
+            EXPECT_EQ(voice(0).position, t == 0 ? 0 : 40) << c.row1 << ", tick " << t;
+            EXPECT_EQ(channel(0).period, 4608 - 256) << c.row1 << ", tick " << t;
+            EXPECT_EQ(voice(0).pan, 128) << c.row1 << ", tick " << t;
+            EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row1 << ", tick " << t;
+        }
+    }
+}
+
+TEST(TickEffects, NoteDelayWithoutANoteReplaysTheLastNoteThatSounded) {
+    // Row 1's E-4 waits for tick 7 at speed 6 and never sounds; ED2 in row 2 replays C-4.
+    struct Case {
+        const char* row1;
+        int32_t period; // of the note that row 2 replays on its tick 2
+    } cases[] = {{"E-4 01 .. ED7", 4608},
+                 {"E-4 01 .. ED6", 4608},
+                 {"E-4 01 .. ED5", 4352},
+                 {"E-4 01", 4352},
+                 {"E-4 01 .. 300", 4608}};
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01", c.row1, "... .. .. ED2"}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(12);
+        EXPECT_NE(channel(0).targetPeriod, 0) << c.row1;
+        p.ticks(2);
+        voice(0).position = 40;
+        p.tick();
+        EXPECT_EQ(voice(0).position, 0) << c.row1;
+        EXPECT_EQ(channel(0).period, c.period) << c.row1;
     }
 }
 
@@ -338,12 +393,91 @@ TEST(TickEffects, Retriggers) {
     } cases[] = {
         {"... .. .. E93", 6, 12, {3}}, // counted from the start of each row, not on tick 0
         {"... .. .. E91", 4, 4, {1, 2, 3}}, {"... .. .. E90", 6, 6, {}},
-        {"... .. .. R24", 6, 6, {4}},       {"... .. .. R03", 7, 7, {3, 6}},
+        {"... .. .. R24", 6, 6, {3}},       {"... .. .. R03", 7, 7, {2, 5}},
         {"... .. .. R80", 6, 6, {}}, // interval 0
         {"C-4 01 .. R01", 3, 3, {0, 1, 2}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(triggerTicks(c.cell, c.speed, c.ticks), c.triggered) << c.cell;
+    }
+}
+
+TEST(TickEffects, MultiRetriggerCountsOnAcrossRows) {
+    // Every tick of every row with Rxy counts, tick 0 included; a note restarts the count.
+    struct Case {
+        const char* what;
+        std::vector<const char*> rows;
+        uint16_t speed;
+        std::vector<int> triggered; // ticks from the start of the song
+    } cases[] = {
+        {"R03 at speed 6: two triggers a row",
+         {"C-4 01 .. R03", "... .. .. R00", "... .. .. R00"},
+         6,
+         {0, 3, 6, 9, 12, 15}},
+        {"R04 at speed 6: one and a half a row",
+         {"C-4 01 .. R04", "... .. .. R00", "... .. .. R00"},
+         6,
+         {0, 4, 8, 12, 16}},
+        {"a note restarts the count",
+         {"C-4 01 .. R04", "C-4 01 .. R00", "... .. .. R00"},
+         6,
+         {0, 4, 6, 10, 14}},
+        {"the count holds while another effect plays",
+         {"C-4 01 .. R04", "... .. .. 000", "... .. .. R00"},
+         6,
+         {0, 4, 14}},
+        {"R01 on every tick", {"C-4 01 .. R01", "... .. .. R00"}, 3, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {}, 64, c.speed);
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            xmb::setCell(m.patterns[0], 1, int(r), 0, xmb::cell(c.rows[r]));
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        std::vector<int> triggered;
+        for (int t = 0; t < int(c.rows.size()) * c.speed; ++t) {
+            voice(0).position = 40;
+            p.tick();
+            if (voice(0).position == 0) triggered.push_back(t);
+        }
+        EXPECT_EQ(triggered, c.triggered) << c.what;
+    }
+}
+
+TEST(TickEffects, KeyOffOnTickXOfTheRow) {
+    struct Case {
+        const char* row1;
+        int releaseTick; // -1: never
+    } cases[] = {{"... .. .. K00", 0},  {"... .. .. K03", 3},  {"... .. .. K05", 5},
+                 {"... .. .. K06", -1}, {"... .. .. K20", -1}, {"=== .. .. ...", 0}};
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01", c.row1}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(6);
+        for (int t = 0; t < 6; ++t) {
+            p.tick();
+            const bool released = c.releaseTick >= 0 && t >= c.releaseTick;
+            EXPECT_EQ(channel(0).keyReleased, released ? 1 : 0) << c.row1 << ", tick " << t;
+            // No volume envelope: the key-off silences the instrument at once.
+            EXPECT_EQ(voice(0).volume, released ? 0 : 127) << c.row1 << ", tick " << t;
+        }
+    }
+}
+
+TEST(TickEffects, KeyOffOnALaterTickReleasesTheSustainAndStartsTheFadeOut) {
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01", "... .. .. K02"}, 64, 4);
+    m.instruments[0].volume.points = {{0, 64}, {2, 64}, {6, 0}};
+    m.instruments[0].volume.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
+    m.instruments[0].volume.sustain = 1;
+    m.instruments[0].fadeout = 1000;
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    const int32_t fadeout[] = {65536, 65536, 65536, 65536, 65536, 65536, 63536, 61536};
+    const int32_t envelope[] = {64, 64, 64, 64, 64, 64, 64, 48};
+    for (int t = 0; t < 8; ++t) {
+        p.tick();
+        EXPECT_EQ(channel(0).fadeoutVolume, fadeout[t]) << "tick " << t;
+        EXPECT_EQ(channel(0).volEnvValue, envelope[t]) << "tick " << t;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using harness::TickPlayer;
@@ -106,6 +107,20 @@ TEST(UpdateVoice, FrequencyAndStep) {
         f.update(CHANGE_FREQUENCY);
         EXPECT_EQ(f.voice.speedInteger, c.speedInteger) << "period " << c.period;
         EXPECT_EQ(f.voice.speedFraction, c.speedFraction) << "period " << c.period;
+    }
+}
+
+TEST(UpdateVoice, LinearFrequenciesAreTheTablesExpressionAtEveryDistance) {
+    // The frequencies are kept once worked out; asked again, and beyond the kept distances,
+    // each is still 8363 x 2^(distance / 768) with the single-precision 1/768, truncated.
+    Fixture f;
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t distance = -20000; distance <= 20000; ++distance) {
+            const double exact = 8363.0 * std::pow(2.0, double(distance) * double(0.0013020834f));
+            const int32_t expected = exact >= 2147483647.0 ? 2147483647 : int32_t(exact);
+            ASSERT_EQ(playbackFrequency(&f.song, 4608 - distance, 0), expected) << distance;
+            ASSERT_EQ(playbackFrequency(&f.song, 4608, distance), expected) << distance;
+        }
     }
 }
 

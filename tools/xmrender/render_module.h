@@ -17,9 +17,7 @@ namespace xmrender {
 // Loads a module from bytes the caller keeps alive during the call. Null when it is refused;
 // `why` then holds the loader's reason.
 inline Song* loadModule(const std::vector<uint8_t>& bytes, std::string* why) {
-    setMemoryBlock(bytes.data(), int32_t(bytes.size()));
-    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
-    Song* song = loadSong("module", nullptr);
+    Song* song = loadSongFromMemory(bytes.data(), int32_t(bytes.size()));
     if (song == nullptr && why != nullptr) *why = lastLoadError();
     return song;
 }

@@ -317,8 +317,9 @@ void installBytes(const std::vector<uint8_t>& bytes) {
 }
 
 Song* load(const ModuleSpec& m, SampleLoadCallback callback) {
-    installBytes(build(m));
-    return loadSong("xm_builder", callback);
+    static std::vector<uint8_t> bytes;
+    bytes = build(m);
+    return loadSongFromMemory(bytes.data(), static_cast<int32_t>(bytes.size()), callback);
 }
 
 std::string songFaults(const Song* song) {

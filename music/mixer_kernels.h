@@ -1,0 +1,55 @@
+#pragma once
+// The mixer's inner loops that more than one kernel shares: the exact interpolation, one frame
+// added to the accumulation area, and the 4-wide AVX2 kernels (mixer_avx2.cpp). The AVX2
+// kernels exist in x86-64 builds other than Windows (where GCC does not keep the stack aligned
+// for 32-byte vectors) and run only on processors that have AVX2; they perform the same IEEE
+// operations on the same values as the baseline loops, so the results are the same bit for
+// bit. Frame 0 of a run, which drops the fraction's lowest bit before its step, stays with the
+// caller: the kernels take the steady step of the frames after it.
+#include <cstdint>
+
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+#define MIXER_AVX2 1
+#endif
+
+namespace mixer {
+
+// The interpolated sample at the 32.32 position p, times 2^31, as an exact integer:
+// s = data[i] + w x (data[i + 1] - data[i]) with the weight w = (fraction >> 1) x 2^-31, so
+// s x 2^31 = data[i] x 2^31 + (fraction >> 1) x difference, below 2^48 in magnitude. Mixing
+// multiplies it by gains scaled by 2^-31: scaling by a power of two is exact, so the products
+// and sums round exactly as s x gain would.
+inline int64_t scaledSampleAt(const int16_t* data, uint64_t p) {
+    const int32_t index = int32_t(uint32_t(p >> 32));
+    const int64_t here = data[index];
+    const int64_t difference = int64_t(data[index + 1]) - here;
+    return here * 2147483648LL + int64_t(uint32_t(p) >> 1) * difference;
+}
+
+inline void addFrame(float* out, double scaled, double gainLeft, double gainRight) {
+    out[0] = float(double(out[0]) + scaled * gainLeft);
+    out[1] = float(double(out[1]) + scaled * gainRight);
+}
+
+// True when this build has the AVX2 kernels and the processor runs them; checked once.
+bool avx2Available();
+
+// `frames` frames at constant gains (scaled by 2^-31), the position moving by `steady` per
+// frame (backwards when BACKWARD). Returns the position after them.
+template <bool BACKWARD>
+uint64_t mixConstantAvx2(float* out, int32_t frames, uint64_t p, uint64_t steady,
+                         const int16_t* data, double gainLeft, double gainRight);
+
+// `frames` frames of a gain ramp: frame j of them plays at gain + (first + j) x delta, which is
+// exactly the running sum the baseline loop keeps (gains and steps are floats scaled by powers
+// of two, and every partial sum is a multiple of the smallest step far below 2^53 of them).
+template <bool BACKWARD>
+uint64_t mixRampAvx2(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_t* data,
+                     double gainLeft, double gainRight, double deltaLeft, double deltaRight,
+                     int32_t first);
+
+// Clips and rounds the first values of source to 16 bits, sixteen at a time, as clipToPcm16
+// does; returns how many it did (a multiple of 16), the caller does the rest.
+int64_t clipAvx2(int16_t* destination, const float* source, int64_t values);
+
+} // namespace mixer
