@@ -169,21 +169,18 @@ struct WriteFailed {};
 // Writes the WAV file. The song renders twice when it plays until it restarts, the first time
 // only to count its frames, so the header is right from the start and the output needs no
 // seeking (a pipe takes it as well as a file).
-int writeWav(const std::vector<uint8_t>& bytes, const Options& options, tools::OutputFile& out) {
+int writeWav(Song* song, const Options& options, tools::OutputFile& out) {
     const bool untilRestart = options.seconds < 0;
     const double seconds = untilRestart ? LONGEST_DEFAULT_SECONDS : options.seconds;
     const int64_t maxFrames = int64_t(seconds * options.rate);
 
+    // Playing changes nothing of the song but its playback state, which each render starts
+    // afresh, so the one loaded song serves both renders.
     int64_t frames = maxFrames;
-    if (untilRestart) {
-        Song* song = xmrender::loadModule(bytes, nullptr);
+    if (untilRestart)
         frames =
             xmrender::render(song, options.rate, maxFrames, true, [](const int16_t*, int32_t) {});
-        freeSong(song);
-    }
-    // A fresh copy: playing may change the song (effect E5y sets a sample's finetune).
-    Song* song = frames >= 0 ? xmrender::loadModule(bytes, nullptr) : nullptr;
-    if (song == nullptr) {
+    if (frames < 0) {
         std::cerr << "xmrender: cannot write " << options.output << ": playback did not start\n";
         return 1;
     }
@@ -212,7 +209,6 @@ int writeWav(const std::vector<uint8_t>& bytes, const Options& options, tools::O
     } catch (const WriteFailed&) {
         ok = false;
     }
-    freeSong(song);
     if (ok && written != frames) {
         out.discard();
         std::cerr << "xmrender: cannot write " << options.output << ": playback did not start\n";
@@ -307,6 +303,7 @@ int main(int argc, char** argv) {
     if (report.truncated()) std::cerr << truncationNote(options.input, report) << "\n";
     if (song->channelCount == 0)
         std::cerr << "xmrender: " << options.input << " has no channels: the render is silence\n";
+    const int result = writeWav(song, options, out);
     freeSong(song);
-    return writeWav(bytes, options, out);
+    return result;
 }
