@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Fails when a C or C++ file of the repository differs from what clang-format makes of it
+# (.clang-format at the root), and names the files. With --fix it formats them instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
+if [ "${1:-}" = --fix ]; then
+  clang-format -i "${files[@]}"
+  exit 0
+fi
+drifted=()
+for f in "${files[@]}"; do
+  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || drifted+=("$f")
+done
+if [ ${#drifted[@]} -gt 0 ]; then
+  echo "check_format.sh: these files differ from .clang-format (tools/check_format.sh --fix):" >&2
+  printf '  %s\n' "${drifted[@]}" >&2
+  exit 1
+fi
+echo "formatting: ${#files[@]} files as .clang-format lays them out"
