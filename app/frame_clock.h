@@ -6,10 +6,10 @@
 
 struct FrameClock {
     std::uint32_t framesPerMeasurement = 5;
-    std::uint32_t frameCount = 0;    // frames ended since the last measurement
-    std::uint32_t startTime = 0;     // milliseconds, timer value at start()
+    std::uint32_t frameCount = 0;      // frames ended since the last measurement
+    std::uint32_t startTime = 0;       // milliseconds, timer value at start()
     std::uint32_t lastMeasureTime = 0; // milliseconds, timer value at the last measurement
-    float timeStep = 0.0f;           // mean frame time in units of 10 ms; 0 until measured
+    float timeStep = 0.0f;             // mean frame time in units of 10 ms; 0 until measured
 
     // Called once, after the music has started, just before the main loop.
     void start();

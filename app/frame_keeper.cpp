@@ -6,7 +6,8 @@ namespace {
 
 int powerOfTwoAtLeast(int n) {
     int p = 1;
-    while (p < n) p <<= 1;
+    while (p < n)
+        p <<= 1;
     return p;
 }
 
@@ -96,4 +97,6 @@ void FrameKeeper::restore() {
     glPopAttrib();
 }
 
-void FrameKeeper::reset() { *this = FrameKeeper{}; }
+void FrameKeeper::reset() {
+    *this = FrameKeeper{};
+}

@@ -6,10 +6,10 @@
 // whole viewport. Every state this touches is restored. Main thread, context current.
 
 struct FrameKeeper {
-    unsigned texture = 0;  // GL texture name; 0 until the first capture
-    int textureWidth = 0;  // powers of two holding the viewport
+    unsigned texture = 0; // GL texture name; 0 until the first capture
+    int textureWidth = 0; // powers of two holding the viewport
     int textureHeight = 0;
-    int width = 0;         // the captured area, from the lower left corner
+    int width = 0; // the captured area, from the lower left corner
     int height = 0;
 
     // Copies the lower-left width x height pixels of the back buffer.

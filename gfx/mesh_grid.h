@@ -44,8 +44,8 @@ const int CELL_CORNERS[6][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 1}};
 // Calls emit(u, v) for every corner of every cell of the grid, rows of v outermost, each cell's
 // six corners in CELL_CORNERS order: the drawing order of both meshes. Returns the count.
 template <class Emit>
-std::size_t forEachCellCorner(float uStart, float uEnd, float vStart, float vEnd,
-                              float resolution, Emit emit) {
+std::size_t forEachCellCorner(float uStart, float uEnd, float vStart, float vEnd, float resolution,
+                              Emit emit) {
     const float step = static_cast<float>(PI / resolution);
     const std::vector<float> us = gridValues(uStart, uEnd, resolution);
     const std::vector<float> vs = gridValues(vStart, vEnd, resolution);
@@ -53,7 +53,8 @@ std::size_t forEachCellCorner(float uStart, float uEnd, float vStart, float vEnd
         const float v1 = v + step;
         for (float u : us) {
             const float u1 = u + step;
-            for (const auto& corner : CELL_CORNERS) emit(corner[0] ? u1 : u, corner[1] ? v1 : v);
+            for (const auto& corner : CELL_CORNERS)
+                emit(corner[0] ? u1 : u, corner[1] ? v1 : v);
         }
     }
     return us.size() * vs.size() * 6;

@@ -16,7 +16,9 @@ Texture::Texture(int w, int h, int bpp, const std::uint8_t* source) {
     upload();
 }
 
-Texture::~Texture() { release(); }
+Texture::~Texture() {
+    release();
+}
 
 void Texture::upload() {
     glBindTexture(GL_TEXTURE_2D, textureName);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class Texture {
-public:
+  public:
     int width = 0;
     int height = 0;
     int bytesPerPixel = 0; // 4 or 3 give an image; any other value leaves the texture empty
@@ -25,6 +25,6 @@ public:
     // Frees the pixel copy; the texture object lives until the context ends.
     void release();
 
-private:
+  private:
     void upload();
 };

@@ -7,14 +7,14 @@
 #include <cstdio>
 
 class TgaImage {
-public:
-    bool fileClosed = true;        // set again by closeFile; nothing reads it
-    std::FILE* file = nullptr;     // never opened by this program; closeFile closes it if set
+  public:
+    bool fileClosed = true;    // set again by closeFile; nothing reads it
+    std::FILE* file = nullptr; // never opened by this program; closeFile closes it if set
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t bytesPerPixel = 0; // 2, 3 or 4 after a successful load
-    std::uint8_t header[18];       // the header read by the last load
-    std::uint8_t* pixels = nullptr; // width * height * bytesPerPixel bytes, top row first
+    std::uint8_t header[18];         // the header read by the last load
+    std::uint8_t* pixels = nullptr;  // width * height * bytesPerPixel bytes, top row first
 
     TgaImage() = default;
     ~TgaImage();

@@ -15,8 +15,12 @@ TimerSource currentSource = steadyMilliseconds;
 
 } // namespace
 
-std::uint32_t milliseconds() { return currentSource(); }
+std::uint32_t milliseconds() {
+    return currentSource();
+}
 
-void setTimerSource(TimerSource source) { currentSource = source ? source : steadyMilliseconds; }
+void setTimerSource(TimerSource source) {
+    currentSource = source ? source : steadyMilliseconds;
+}
 
 } // namespace platform

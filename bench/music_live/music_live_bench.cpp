@@ -41,7 +41,8 @@ std::vector<pid_t> startLoad() {
         pid_t pid = fork();
         if (pid == 0) {
             volatile unsigned long spin = 0;
-            for (;;) spin = spin + 1;
+            for (;;)
+                spin = spin + 1;
         }
         if (pid > 0) children.push_back(pid);
     }
@@ -49,8 +50,10 @@ std::vector<pid_t> startLoad() {
 }
 
 void stopLoad(const std::vector<pid_t>& children) {
-    for (pid_t pid : children) kill(pid, SIGKILL);
-    for (pid_t pid : children) waitpid(pid, nullptr, 0);
+    for (pid_t pid : children)
+        kill(pid, SIGKILL);
+    for (pid_t pid : children)
+        waitpid(pid, nullptr, 0);
 }
 
 // The offline render of the song's first `frames` frames, through the same block path.

@@ -43,9 +43,13 @@ int showBox(const char* text, const char* caption, UINT flags) {
 
 } // namespace
 
-void setBoxesEnabled(bool enabled) { boxesEnabled = enabled; }
+void setBoxesEnabled(bool enabled) {
+    boxesEnabled = enabled;
+}
 
-const char* lastBoxError() { return boxError.c_str(); }
+const char* lastBoxError() {
+    return boxError.c_str();
+}
 
 BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
     switch (showBox(text, caption, MB_YESNO | iconFlag(icon))) {

@@ -19,7 +19,9 @@ std::vector<unsigned char> readAll(const char* path) {
                                       std::istreambuf_iterator<char>());
 }
 
-unsigned u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24; }
+unsigned u32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24;
+}
 
 // The bytes of the WAV's data chunk.
 bool wavData(const std::vector<unsigned char>& wav, std::size_t* offset, std::size_t* size) {
@@ -65,14 +67,15 @@ int main(int argc, char** argv) {
             continue;
         }
         bool silent = true;
-        for (std::size_t i = 0; i < blockBytes && silent; ++i) silent = p[i] == 0;
+        for (std::size_t i = 0; i < blockBytes && silent; ++i)
+            silent = p[i] == 0;
         silentPlayed += silent;
         if (firstDifferent.empty()) firstDifferent = std::to_string(b);
     }
     double percent = blocks ? 100.0 * equal / blocks : 0.0;
-    std::printf("blocks compared %zu, equal %zu (%.1f %%), different %zu (of them silent %zu)%s%s\n",
-                blocks, equal, percent, blocks - equal, silentPlayed,
-                firstDifferent.empty() ? "" : ", first different block ",
-                firstDifferent.c_str());
+    std::printf(
+        "blocks compared %zu, equal %zu (%.1f %%), different %zu (of them silent %zu)%s%s\n",
+        blocks, equal, percent, blocks - equal, silentPlayed,
+        firstDifferent.empty() ? "" : ", first different block ", firstDifferent.c_str());
     return blocks > 0 && percent >= minPercent ? 0 : 1;
 }

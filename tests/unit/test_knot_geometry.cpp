@@ -157,8 +157,8 @@ TEST(KnotGeometry, VerticalTangentGivesFiniteVertices) {
 TEST(KnotGeometry, CentreCurveCloses) {
     for (int i = 0; i < 3; ++i) {
         const KnotMesh knot = knotOfShow(i);
-        expectNear(knotFrame(knot, static_cast<float>(4 * PI)).centre,
-                   knotFrame(knot, 0.0f).centre, 2e-5f);
+        expectNear(knotFrame(knot, static_cast<float>(4 * PI)).centre, knotFrame(knot, 0.0f).centre,
+                   2e-5f);
     }
 }
 

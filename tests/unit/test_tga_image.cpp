@@ -25,7 +25,8 @@ std::vector<std::uint8_t> tga(int width, int rows, int depth, std::uint8_t image
     f[17] = descriptor;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < width; ++c)
-            for (int b = 0; b < depth / 8; ++b) f.push_back(static_cast<std::uint8_t>(10 * r + b));
+            for (int b = 0; b < depth / 8; ++b)
+                f.push_back(static_cast<std::uint8_t>(10 * r + b));
     f.insert(f.end(), extra, 0xEE);
     return f;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 class GlTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
