@@ -12,6 +12,10 @@ jobs=$(nproc)
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
   xvfb xauth xfonts-base xdotool x11-utils x11-xserver-utils libx11-dev python3 procps
 
+# Every C and C++ file as .clang-format lays it out (Debian's clang-format).
+./tools/ensure_packages.sh clang-format
+./tools/check_format.sh
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 
