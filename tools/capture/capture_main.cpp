@@ -383,8 +383,9 @@ int main(int argc, char** argv) {
                      clockText(seconds).c_str(), capture.passes / std::max(seconds, 1e-3));
     }
     if (capture.pngsWritten > 0)
-        std::fprintf(stderr, "invite-capture: wrote %ld frames into %s in %s\n",
-                     capture.pngsWritten, options.outDir.c_str(), clockText(seconds).c_str());
+        std::fprintf(stderr, "invite-capture: wrote %ld frame%s into %s in %s\n",
+                     capture.pngsWritten, capture.pngsWritten == 1 ? "" : "s",
+                     options.outDir.c_str(), clockText(seconds).c_str());
     if (!options.wavPath.empty()) {
         const std::size_t frames = static_cast<std::size_t>(capture.spanEndMs) * AUDIO_RATE / 1000;
         if (music.size() < frames * 2 && !renderMusic(static_cast<std::int64_t>(frames), &music)) {
