@@ -4,6 +4,7 @@
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/questions.h"
+#include "app/show_music.h"
 #include "app/timeline.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"

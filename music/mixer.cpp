@@ -14,7 +14,6 @@
 
 #include "music/mixer_kernels.h"
 #include "music/song.h"
-#include "music/sound_output.h"
 #include "music/voice.h"
 
 Voice voices[VOICE_COUNT];
@@ -227,7 +226,7 @@ void stopVoice(Voice& voice) {
     voice.positionFraction = 0;
 }
 
-void mixVoice(Voice& voice, float* output, int32_t frames, bool wide) {
+void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& format, bool wide) {
     const Sample& sample = *voice.sample;
     const int16_t* data = sample.data;
     if (data == nullptr) { // nothing to play (an empty sample): the run is empty, the voice ends
@@ -241,8 +240,8 @@ void mixVoice(Voice& voice, float* output, int32_t frames, bool wide) {
     const uint64_t endUnits = uint64_t(loopEnd) << 32;
     const uint64_t step = (uint64_t(voice.speedInteger) << 32) | voice.speedFraction;
     const uint64_t speed24 = (uint64_t(voice.speedInteger) << 24) + (voice.speedFraction >> 8);
-    const int32_t rampLength = soundOutput.rampLength;
-    const double rampReciprocal = soundOutput.rampReciprocal;
+    const int32_t rampLength = format.rampLength;
+    const double rampReciprocal = format.rampReciprocal;
 
     uint64_t p = (uint64_t(uint32_t(voice.position)) << 32) | voice.positionFraction;
     float* cursor = output;
@@ -338,11 +337,11 @@ void mixVoice(Voice& voice, float* output, int32_t frames, bool wide) {
 
 } // namespace
 
-void mixVoices(float* output, int32_t frames) {
+void mixVoices(float* output, int32_t frames, const MixFormat& format) {
     if (frames <= 0 || output == nullptr) return;
     const bool wide = mixerUsesAvx2();
     for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
-        if (voices[i].sample != nullptr) mixVoice(voices[i], output, frames, wide);
+        if (voices[i].sample != nullptr) mixVoice(voices[i], output, frames, format, wide);
     }
 }
 

@@ -3,15 +3,17 @@
 // stereo accumulation area and turns that area into 16-bit PCM.
 //
 // Called by mixBlock (sound_output.h) on the thread that runs it; the voice update runs on the
-// same thread between two calls, so no voice changes during one. Reads the ramp length of
-// soundOutput. Never allocates, locks, throws or logs.
+// same thread between two calls, so no voice changes during one. The ramp length comes with
+// the output format it is given. Never allocates, locks, throws or logs.
 #include <cstdint>
+
+#include "music/mix_format.h"
 
 // Adds `frames` frames of every sounding voice to `output` (two floats per frame, left first),
 // which it does not clear, and advances each voice's position, direction and gain ramp by
-// exactly that many frames, or stops the voice at the end of a non-looping sample. Nothing
-// for frames <= 0.
-void mixVoices(float* output, int32_t frames);
+// exactly that many frames, or stops the voice at the end of a non-looping sample. A gain
+// change ramps over format.rampLength frames. Nothing for frames <= 0.
+void mixVoices(float* output, int32_t frames, const MixFormat& format);
 
 // Which inner loops mixVoices runs: the 4-wide AVX2 kernels where the build has them and the
 // processor runs them (checked on first use), else the baseline loops. Both give the same

@@ -1,7 +1,5 @@
 #include "music/module_source.h"
 
-#include "platform/resources.h"
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -39,15 +37,7 @@ int32_t clampToFile(int64_t position, int32_t size) {
 } // namespace
 
 void* memoryOpen(const char* /*name*/) {
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    if (!platform::findResource(MODULE_RESOURCE_ID, &data, &size)) {
-        data = nullptr;
-        size = 0;
-    }
-    // An asset larger than the 32-bit cursor can address is offered up to what it can reach.
-    if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;
-    return newMemoryFile(data, static_cast<int32_t>(size));
+    return newMemoryFile(blockBytes, blockSize);
 }
 
 void memoryClose(void* file) {
@@ -90,10 +80,6 @@ int32_t memoryTell(void* handle) {
 void setMemoryBlock(const uint8_t* bytes, int32_t size) {
     blockBytes = bytes;
     blockSize = bytes && size > 0 ? size : 0;
-}
-
-void* memoryBlockOpen(const char* /*name*/) {
-    return newMemoryFile(blockBytes, blockSize);
 }
 
 SongFile* songFileOpen(const char* name) {

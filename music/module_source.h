@@ -1,13 +1,11 @@
 #pragma once
 // Where the module loader's bytes come from: five pluggable file operations that the host
-// installs before anything else, a read cursor over a block of memory (the embedded module,
-// or any caller-owned block for tools and tests), and the thin SongFile layer through which
-// the loader calls the installed operations.
+// installs before anything else, a read cursor over a block of memory that the caller owns
+// (the embedded module, or a module of a tool or a test), and the thin SongFile layer through
+// which the loader calls the installed operations.
 //
 // Main thread only, during start-up, before the mixing thread exists; nothing is locked.
 #include <cstdint>
-
-constexpr unsigned MODULE_RESOURCE_ID = 109; // the embedded XM module
 
 using FileOpenFunction = void* (*)(const char* name);
 using FileCloseFunction = void (*)(void* handle);
@@ -40,19 +38,17 @@ struct MemoryFile {
     const uint8_t* bytes;
 };
 
-// A MemoryFile over the embedded resource MODULE_RESOURCE_ID, whatever the name. A missing
-// resource gives a file of size 0. Null only when memory runs out.
+// The memory operations: memoryOpen opens a cursor over the block last given to
+// setMemoryBlock, whatever the name. The block is the caller's, who keeps it alive while it
+// may be opened (the show hands it the embedded module; tools and tests a module of their
+// own). No block, or a size of 0 or less, gives a file of size 0. Null only when memory runs
+// out.
+void setMemoryBlock(const uint8_t* bytes, int32_t size);
 void* memoryOpen(const char* name);
 void memoryClose(void* file);
 int32_t memoryRead(uint8_t* buffer, int32_t length, void* file);
 void memorySeek(void* file, int32_t offset, int32_t origin);
 int32_t memoryTell(void* file);
-
-// The same cursor over a block the caller owns and keeps alive while it may be opened (module
-// renderer, tests, fuzzing): memoryBlockOpen, installed in place of memoryOpen, opens the
-// block last given to setMemoryBlock, whatever the name.
-void setMemoryBlock(const uint8_t* bytes, int32_t size);
-void* memoryBlockOpen(const char* name);
 
 // The loader's handle of an open source.
 struct SongFile {

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "music/sequencer.h"
-#include "music/sound_output.h"
 #include "music/voice.h"
 
 RowPosition rowInPlay;

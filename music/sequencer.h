@@ -35,6 +35,11 @@ void resetChannel(Channel& channel, const Sample& sample);
 // (possibly &dummySample). Called once per channel per tick, after every other step.
 void updateVoice(Channel& channel, const Sample* sample, const Song* song);
 
+// Sets the song's bpm and its samplesPerTick at the song's output rate (Song::mixFormat):
+// trunc((1000 / (bpm x 0.4)) x sampleRate x 0.001), at least 1. A bpm below 1 gives the tick
+// length of 1 BPM. Called when a play starts and by the tempo effect.
+void setBpm(Song* song, std::int32_t bpm);
+
 // ---- row processing -----------------------------------------------------------------------
 
 // The tick-0 work of row `row` of pattern orderTable[order] for every channel.

@@ -364,6 +364,17 @@ void processTick(Song* song) {
     }
 }
 
+void setBpm(Song* song, std::int32_t bpm) {
+    if (song == nullptr) return;
+    song->bpm = bpm;
+    // 0 BPM would make a tick last for ever: the slowest real tempo stands in for it.
+    const std::int32_t beats = bpm < 1 ? 1 : bpm;
+    const double frames = double(1000.0f) / (double(beats) * double(0.4f)) *
+                          double(song->mixFormat.sampleRate) * double(0.001f);
+    const std::int32_t perTick = std::int32_t(frames);
+    song->samplesPerTick = perTick < 1 ? 1 : perTick;
+}
+
 void songTick(Song* song) {
     if (song->tick == 0) {
         if (song->nextOrder >= 0) song->order = song->nextOrder;

@@ -22,6 +22,8 @@
 // - sample data may be read from data[-SAMPLE_LEAD] to data[length + SAMPLE_SLACK - 1].
 #include <cstdint>
 
+#include "music/mix_format.h"
+
 constexpr uint8_t KEY_OFF = 255;
 
 constexpr int MAX_SONG_CHANNELS = 32;  // the sequencer's channel records
@@ -145,6 +147,7 @@ struct Song {
     int32_t nextOrder;    // -1 for none
     TickFunction tickFunction;
     SampleLoadCallback sampleLoadCallback;
+    MixFormat mixFormat; // the output format of the play under way; set when it starts
 };
 
 // The silent stand-ins: every empty sample slot links to dummySample, and an instrument number

@@ -12,17 +12,15 @@
 #include "music/channel.h"
 #include "music/mixer.h"
 #include "music/module_source.h"
+#include "music/sequencer.h"
 #include "music/song.h"
 #include "music/voice.h"
-#include "music/xm_loader.h"
 
 SoundOutput soundOutput;
-Song* loadedSong = nullptr;
 AudioDevice audioDevice = {};
 
 namespace {
 
-constexpr int32_t SHOW_RATE = 44100;
 constexpr uint32_t LOOP_FOR_EVER = 0xFFFFFFFFu;
 
 // Voices silent, at rest and facing forwards.
@@ -76,12 +74,6 @@ void setAudioDevice(const AudioDevice& device) {
     }
 }
 
-void loadMusic(const char* name) {
-    setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
-    initOutput(SHOW_RATE);
-    loadedSong = loadSong(name, nullptr);
-}
-
 bool initOutput(int32_t rate) {
     if (!fileCallbacks.open || !fileCallbacks.close || !fileCallbacks.read || !fileCallbacks.seek ||
         !fileCallbacks.tell) {
@@ -127,15 +119,9 @@ bool setOutputRate(int32_t rate) {
     return true;
 }
 
-void setBpm(Song* song, int32_t bpm) {
-    if (song == nullptr) return;
-    song->bpm = bpm;
-    // 0 BPM would make a tick last for ever: the slowest real tempo stands in for it.
-    const int32_t beats = bpm < 1 ? 1 : bpm;
-    const double frames = double(1000.0f) / (double(beats) * double(0.4f)) *
-                          double(soundOutput.sampleRate) * double(0.001f);
-    const int32_t perTick = int32_t(frames);
-    song->samplesPerTick = perTick < 1 ? 1 : perTick;
+MixFormat outputFormat() {
+    const SoundOutput& out = soundOutput;
+    return MixFormat{out.sampleRate, out.rampLength, out.rampReciprocal};
 }
 
 void resetSongPlayback(Song* song) {
@@ -148,6 +134,7 @@ void resetSongPlayback(Song* song) {
     song->samplesLeftInTick = 0;
     song->tick = 0;
     song->patternDelay = 0;
+    song->mixFormat = outputFormat(); // before setBpm, which counts in its frames
     setBpm(song, song->defaultBpm);
 
     // Voices of an earlier play may still point into a song that is gone.
@@ -239,7 +226,7 @@ void mixBlock() {
             if (left < 1) left = 1;
         }
         const int32_t n = left > blockFrames - done ? blockFrames - done : left;
-        mixVoices(region + size_t(done) * 2, n);
+        mixVoices(region + size_t(done) * 2, n, song->mixFormat);
         done += n;
         left -= n;
     }

@@ -4,8 +4,8 @@
 // refills each block of the ring with mixBlock as soon as the device has left it. mixBlock
 // alternates between the song's tick function (the sequencer) and the voice mixer (mixer.h).
 //
-// Threads. The controlling thread (the program's main thread) calls loadMusic, initOutput,
-// playSong, stopSong and closeOutput. While the mixing thread runs, it alone touches the
+// Threads. The controlling thread (the program's main thread) calls initOutput, playSong,
+// stopSong and closeOutput. While the mixing thread runs, it alone touches the
 // playing Song, the channels, the voices, fillPosition and both buffers; the controlling thread
 // touches them only before it starts the thread and after it has seen threadEnded = 1. The
 // only shared state is the three flags, sequentially consistent atomics; nothing is locked.
@@ -13,12 +13,14 @@
 // The offline path (module renderer, benchmarks, tests, fuzzing) runs the same code without a
 // device or a thread: setOutputRate, startPlayback, then renderBlock block after block.
 //
-// A mixing thread must be stopped (stopSong, freeSong or closeOutput) before the program ends.
+// A mixing thread must be stopped (stopSong or closeOutput) before the program ends.
 // Memory: playSong and startPlayback allocate the ring and the accumulation area; stopSong
 // releases the accumulation area, closeOutput (or the next play) the ring.
 #include <atomic>
 #include <cstdint>
 #include <thread>
+
+#include "music/mix_format.h"
 
 struct Song;
 
@@ -66,13 +68,6 @@ struct SoundOutput {
 
 extern SoundOutput soundOutput;
 
-// The program's song, set by loadMusic: null when there is none or loading failed.
-extern Song* loadedSong;
-
-// Installs the memory file operations over the embedded module, opens the output at
-// 44,100 Hz (its result is not looked at) and loads the song `name` into loadedSong.
-void loadMusic(const char* name);
-
 // Opens the device at `rate` frames per second and sets the sizes, the ramp and the voices.
 // False when the file operations are not all installed, the rate is outside
 // MIN_OUTPUT_RATE..MAX_OUTPUT_RATE, no device is installed or it does not open.
@@ -80,11 +75,6 @@ bool initOutput(int32_t rate);
 
 // Stops a song still playing, resets and closes the device and releases the ring.
 void closeOutput();
-
-// Sets the song's bpm and its samplesPerTick: trunc((1000 / (bpm x 0.4)) x sampleRate x 0.001),
-// at least 1. A bpm below 1 gives the tick length of 1 BPM. Runs on the mixing thread for the
-// tempo effect.
-void setBpm(Song* song, int32_t bpm);
 
 // Starts `song` from its beginning: startPlayback, then the device plays the ring and the
 // mixing thread starts. False for a null song or when no device is open.
@@ -105,6 +95,10 @@ int mixingThread();
 // Sets the rate and what follows from it: block and ring sizes, the ramp length; zeroes every
 // voice and sets it forwards. False, changing nothing, for a rate outside the accepted range.
 bool setOutputRate(int32_t rate);
+
+// The format the output mixes in (rate, ramp length), as setOutputRate left it: what a play
+// hands to its song and to the mixer.
+MixFormat outputFormat();
 
 // The song's part of the reset that starts playback: its playback state from the defaults,
 // the tick length, every voice silenced, the song's channels zeroed and linked to their voices.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "music/sequencer.h"
-#include "music/sound_output.h"
 #include "music/voice.h"
 
 Channel channels[MAX_CHANNELS];
@@ -179,7 +178,7 @@ void updateVoice(Channel& channel, const Sample* sample, const Song* song) {
     }
 
     if (changes & CHANGE_FREQUENCY) {
-        const std::int64_t rate = soundOutput.sampleRate;
+        const std::int64_t rate = song->mixFormat.sampleRate;
         if (rate > 0) {
             std::int64_t frequency = playbackFrequency(song, channel.period, channel.periodDelta);
             if (frequency < MINIMUM_FREQUENCY) frequency = MINIMUM_FREQUENCY;

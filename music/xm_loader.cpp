@@ -1,7 +1,6 @@
 #include "music/xm_loader.h"
 
 #include "music/sequencer.h"
-#include "music/sound_output.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -298,7 +297,10 @@ bool readInstrument(Source& in, Song* song, int32_t index) {
     return true;
 }
 
+} // namespace
+
 void releaseSong(Song* song) {
+    if (!song) return;
     if (song->instruments) {
         for (int32_t i = 0; i < song->instrumentCount; ++i) {
             Instrument& instrument = song->instruments[i];
@@ -318,8 +320,6 @@ void releaseSong(Song* song) {
     }
     std::free(song);
 }
-
-} // namespace
 
 bool readModule(Song* song, SongFile* file) {
     loadError = "";
@@ -442,18 +442,8 @@ Song* loadSong(const char* name, SampleLoadCallback callback) {
 
 Song* loadSongFromMemory(const uint8_t* bytes, int32_t size, SampleLoadCallback callback) {
     setMemoryBlock(bytes, size);
-    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
+    setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
     return loadSong("module", callback);
-}
-
-bool freeSong(Song* song) {
-    if (!song) return false;
-    while (soundOutput.busy.load()) {
-        // The mixing thread is inside a block; it leaves it within one block's time.
-    }
-    stopSong(song);
-    releaseSong(song);
-    return true;
 }
 
 const LoadReport& lastLoadReport() {

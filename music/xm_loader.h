@@ -1,29 +1,29 @@
 #pragma once
 // The XM reader: turns a FastTracker 2 Extended Module, read through the installed file
-// operations (module_source.h), into a Song (song.h), and releases it again.
+// operations (module_source.h), into a Song (song.h), and releases a Song that is not playing.
 //
-// loadSong and readModule run on the main thread before playback. freeSong runs on the main
-// thread at the end: it waits for the mixing thread to leave its block, stops it, then frees.
-// A malformed module is refused or clamped here, so that the player never checks bounds.
+// loadSong and readModule run on the main thread before playback. A malformed module is
+// refused or clamped here, so that the player never checks bounds.
 #include "music/module_source.h"
 #include "music/song.h"
 
 // Opens `name` through songFileOpen, reads the module and closes it. Returns a Song owned by
-// the caller (release it with freeSong), or null when the source cannot be opened or the
-// module is refused; lastLoadError() then says why. `callback` may be null.
+// the caller (releaseSong once it no longer plays), or null when the source cannot be opened
+// or the module is refused; lastLoadError() then says why. `callback` may be null.
 Song* loadSong(const char* name, SampleLoadCallback callback);
 
 // loadSong from a block of bytes that the caller keeps alive during the call: installs the
-// memory operations over the block (setMemoryBlock, memoryBlockOpen), which stay installed
+// memory operations over the block (setMemoryBlock, memoryOpen), which stay installed
 // afterwards. The module renderer, the test builder and the fuzzer load through it.
 Song* loadSongFromMemory(const uint8_t* bytes, int32_t size, SampleLoadCallback callback = nullptr);
 
 // Fills a zero-filled Song from an open source. False when the module is refused; what was
-// read so far stays in the Song for freeSong to release.
+// read so far stays in the Song for releaseSong to release.
 bool readModule(Song* song, SongFile* file);
 
-// Stops playback and releases the song with everything it owns. False for a null song.
-bool freeSong(Song* song);
+// Releases the song with everything it owns. The song must not be playing: stop it first
+// (stopSong), or let freeSong of the show's music do both. Nothing for a null song.
+void releaseSong(Song* song);
 
 // What the last loadSong or readModule had to do without or change to make its module
 // playable: the reader fills what the file lacks with silence and clamps values rather than

@@ -55,7 +55,7 @@ void bench(const std::filesystem::path& path) {
                 sum += uint16_t(pcm[0]) + uint16_t(pcm[2 * n - 1]);
             });
         const double cpu = double(std::clock() - start) / CLOCKS_PER_SEC;
-        freeSong(song);
+        releaseSong(song);
         checksum = sum;
         if (frames <= 0 || cpu <= 0) continue;
         best = std::max(best, double(frames) / RATE / cpu);

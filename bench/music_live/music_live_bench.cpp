@@ -6,7 +6,7 @@
 //
 // SECONDS defaults to 144, the show's length. --load keeps every core busy with other
 // processes meanwhile. Needs no display.
-#include "music/module_source.h"
+#include "app/show_music.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
@@ -59,7 +59,8 @@ void stopLoad(const std::vector<pid_t>& children) {
 // The offline render of the song's first `frames` frames, through the same block path.
 std::vector<unsigned char> offlineRender(std::size_t frames) {
     std::vector<unsigned char> out;
-    setOutputRate(44100);
+    installShowModule();
+    setOutputRate(SHOW_RATE);
     Song* song = loadSong("IDR_DATA4", nullptr);
     if (!song || !startPlayback(song)) return out;
     std::vector<int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);

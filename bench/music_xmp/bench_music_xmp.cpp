@@ -116,7 +116,7 @@ double renderOnce(const std::string& module, const std::string& out) {
         });
     ok = ok && writeAll(fd, buffer.data(), buffer.size());
     if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    freeSong(song);
+    releaseSong(song);
     const double wall = secondsSince(start);
     return ok && rendered == frames ? wall : -1;
 }

@@ -5,8 +5,8 @@
 // the player's own block path (16-bit stereo at 44,100 Hz), as a WAV file.
 #include "app/frame_clock.h"
 #include "app/show.h"
+#include "app/show_music.h"
 #include "app/timeline.h"
-#include "music/module_source.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/timer.h"
@@ -98,7 +98,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int inviteWebCaptureRun(int frames) {
 extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* inviteWebCaptureMusic(int* bytes) {
     *bytes = 0;
     const long endMs = capture.targetsMs.empty() ? 0 : capture.targetsMs.back();
-    setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
+    installShowModule();
     if (!setOutputRate(AUDIO_RATE)) return nullptr;
     Song* song = loadSong("IDR_DATA4", nullptr);
     if (!song) return nullptr;

@@ -4,6 +4,7 @@
 // (and from a timer while the tab is hidden, so that the timeline keeps going as it does on
 // the native platforms). The last pass tears the show down.
 #include "app/show.h"
+#include "app/show_music.h"
 #include "app/timeline.h"
 #include "music/sound_output.h"
 #include "platform/audio.h"

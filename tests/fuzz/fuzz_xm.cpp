@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             frames += n;
         }
     }
-    freeSong(song);
+    stopSong(song);
+    releaseSong(song);
     return 0;
 }

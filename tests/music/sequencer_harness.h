@@ -59,9 +59,7 @@ struct TickPlayer {
         song = xmb::load(m);
         if (song != nullptr) resetPlayback(song);
     }
-    ~TickPlayer() {
-        if (song != nullptr) freeSong(song);
-    }
+    ~TickPlayer() { releaseSong(song); }
     TickPlayer(const TickPlayer&) = delete;
     TickPlayer& operator=(const TickPlayer&) = delete;
 

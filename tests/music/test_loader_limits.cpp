@@ -17,7 +17,7 @@ namespace {
 struct Loaded {
     Song* song;
     explicit Loaded(Song* s) : song(s) {}
-    ~Loaded() { freeSong(song); }
+    ~Loaded() { releaseSong(song); }
     Song* operator->() const { return song; }
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;

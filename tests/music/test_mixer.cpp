@@ -76,7 +76,7 @@ TEST_F(Mixer, NewNoteRisesLinearlyFromSilenceOverTheRamp) {
     HeldSample s = constant(1000);
     trigger(voices[0], &s.sample, 255, 0);
     std::vector<float> out(2 * 200, 0.0f);
-    mixVoices(out.data(), 200);
+    mixVoices(out.data(), 200, outputFormat());
 
     for (int k = 0; k < 200; ++k) {
         const float expected = k < 128 ? 1000.0f * float(k) / 128.0f : 1000.0f;
@@ -95,11 +95,11 @@ TEST_F(Mixer, RampSpreadOverSeveralCallsEndsExactlyOnTheTarget) {
     HeldSample s = constant(1000);
     trigger(voices[0], &s.sample, 200, 77);
     std::vector<float> out(2 * 300, 0.0f);
-    mixVoices(out.data(), 50);
+    mixVoices(out.data(), 50, outputFormat());
     EXPECT_EQ(voices[0].rampCount, 78);
-    mixVoices(out.data() + 100, 50);
+    mixVoices(out.data() + 100, 50, outputFormat());
     EXPECT_EQ(voices[0].rampCount, 28);
-    mixVoices(out.data() + 200, 200);
+    mixVoices(out.data() + 200, 200, outputFormat());
     EXPECT_EQ(voices[0].rampCount, 0);
     EXPECT_EQ(voices[0].rampLeft, 200 * 256);
     EXPECT_EQ(voices[0].rampRight, 77 * 256);
@@ -119,11 +119,11 @@ TEST_F(Mixer, UnchangedGainsAfterARampPlanNoRamp) {
     HeldSample s = constant(-3000);
     trigger(voices[3], &s.sample, 100, 255);
     std::vector<float> out(2 * 128, 0.0f);
-    mixVoices(out.data(), 128);
+    mixVoices(out.data(), 128, outputFormat());
     ASSERT_EQ(voices[3].rampCount, 0);
 
     std::vector<float> again(2 * 333, 0.0f);
-    mixVoices(again.data(), 333);
+    mixVoices(again.data(), 333, outputFormat());
     EXPECT_EQ(voices[3].rampCount, 0);
     const float left = float(-3000.0 * double(float(100 * double(INV_255))));
     for (int k = 0; k < 333; ++k) {
@@ -136,13 +136,13 @@ TEST_F(Mixer, GainChangeDuringARampStartsANewRampFromTheAppliedGain) {
     HeldSample s = constant(1000);
     trigger(voices[0], &s.sample, 255, 255);
     std::vector<float> out(2 * 64, 0.0f);
-    mixVoices(out.data(), 64);
+    mixVoices(out.data(), 64, outputFormat());
     ASSERT_EQ(voices[0].rampCount, 64);
     ASSERT_EQ(voices[0].rampLeft, 32640); // half way: gain 0.5
 
     voices[0].leftVolume = 0;
     std::vector<float> next(2 * 200, 0.0f);
-    mixVoices(next.data(), 1);
+    mixVoices(next.data(), 1, outputFormat());
     EXPECT_EQ(voices[0].rampTargetLeft, 0);
     EXPECT_EQ(voices[0].rampCount, 127);
     EXPECT_EQ(voices[0].rampDeltaLeft, float(-127 * double(INV_255) * (1.0 / 128)));
@@ -150,7 +150,7 @@ TEST_F(Mixer, GainChangeDuringARampStartsANewRampFromTheAppliedGain) {
     const double start = float(32640 * (1.0 / 256) * double(INV_255));
     EXPECT_EQ(next[0], float(1000.0 * start));
 
-    mixVoices(next.data() + 2, 199);
+    mixVoices(next.data() + 2, 199, outputFormat());
     EXPECT_EQ(voices[0].rampCount, 0);
     EXPECT_EQ(voices[0].rampLeft, 0);
     EXPECT_EQ(voices[0].rampRight, 65280);
@@ -180,7 +180,7 @@ TEST_F(Mixer, InterpolatesLinearlyBetweenNeighbours) {
         voices[0].position = c.position;
         voices[0].positionFraction = c.fraction;
         float out[6] = {};
-        mixVoices(out, 3);
+        mixVoices(out, 3, outputFormat());
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(out[2 * k], c.expected) << c.position << " " << c.fraction;
             EXPECT_EQ(out[2 * k + 1], c.expected);
@@ -203,7 +203,7 @@ TEST_F(Mixer, AddsToTheAreaAndSkipsSilentAndUnmixedVoices) {
     const Voice unmixedBefore = voices[32];
 
     std::vector<float> out(2 * 10, 5.0f);
-    mixVoices(out.data(), 10);
+    mixVoices(out.data(), 10, outputFormat());
     for (float v : out)
         ASSERT_EQ(v, 105.0f);
     EXPECT_EQ(voices[7].position, silentBefore.position);
@@ -212,8 +212,8 @@ TEST_F(Mixer, AddsToTheAreaAndSkipsSilentAndUnmixedVoices) {
     EXPECT_EQ(voices[32].position, unmixedBefore.position);
     EXPECT_EQ(voices[32].positionFraction, unmixedBefore.positionFraction);
 
-    mixVoices(out.data(), 0);
-    mixVoices(out.data(), -4);
+    mixVoices(out.data(), 0, outputFormat());
+    mixVoices(out.data(), -4, outputFormat());
     for (float v : out)
         ASSERT_EQ(v, 105.0f);
     EXPECT_EQ(voices[5].position, 10);
@@ -226,7 +226,7 @@ TEST_F(Mixer, EveryVoiceAddsItsShare) {
         settle(voices[i]);
     }
     std::vector<float> out(2 * 3, 0.0f);
-    mixVoices(out.data(), 3);
+    mixVoices(out.data(), 3, outputFormat());
     EXPECT_EQ(out[0], 320.0f);
     EXPECT_EQ(out[1], 0.0f);
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr uint64_t ONE = uint64_t(1) << 32; // one sample in 32.32
 
 struct SongDeleter {
-    void operator()(Song* song) const { freeSong(song); }
+    void operator()(Song* song) const { releaseSong(song); }
 };
 using SongPtr = std::unique_ptr<Song, SongDeleter>;
 
@@ -73,7 +73,7 @@ std::vector<float> mixLeft(int frames, std::vector<int> pieces = {884}) {
     int done = 0;
     for (size_t i = 0; done < frames; ++i) {
         const int n = std::min(pieces[i % pieces.size()], frames - done);
-        mixVoices(out.data() + 2 * done, n);
+        mixVoices(out.data() + 2 * done, n, outputFormat());
         done += n;
     }
     std::vector<float> left(frames);
@@ -114,7 +114,7 @@ TEST_F(MixerLoops, ForwardLoopReachedExactlyContinuesAtTheLoopStart) {
     LoadedSample s = load(ramp(20, 100), xmb::LOOP_FWD, 10, 10);
     ASSERT_TRUE(s.sample);
     start(s.sample, ONE);
-    mixVoices(std::vector<float>(40).data(), 20);
+    mixVoices(std::vector<float>(40).data(), 20, outputFormat());
     EXPECT_EQ(voices[0].position, 10);
     EXPECT_EQ(voices[0].positionFraction, 0u);
     EXPECT_EQ(voices[0].direction, DIRECTION_FORWARD);
@@ -131,7 +131,7 @@ TEST_F(MixerLoops, PingPongReachedExactlyAtItsEndTurnsBackFromJustBelowIt) {
     LoadedSample s = load(ramp(20, 100, 10), xmb::LOOP_PING, 10, 10);
     ASSERT_TRUE(s.sample);
     start(s.sample, ONE);
-    mixVoices(std::vector<float>(40).data(), 20);
+    mixVoices(std::vector<float>(40).data(), 20, outputFormat());
     EXPECT_EQ(voices[0].position, 19);
     EXPECT_EQ(voices[0].positionFraction, 0xFFFFFFFFu);
     EXPECT_EQ(voices[0].direction, DIRECTION_BACKWARD);
@@ -163,7 +163,7 @@ TEST_F(MixerLoops, ForwardWrapAHairShortOfALoopEndAtZeroLandsOnTheValueBeforeDat
     LoadedSample s = load({1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000}, xmb::LOOP_FWD, 0, 8);
     ASSERT_TRUE(s.sample);
     start(s.sample, ONE, 4 * ONE - 10);
-    mixVoices(std::vector<float>(8).data(), 4);
+    mixVoices(std::vector<float>(8).data(), 4, outputFormat());
     EXPECT_EQ(voices[0].position, -1);
     EXPECT_EQ(voices[0].positionFraction, 0xFFFFFFF6u);
     // data[-1] repeats the last value of the loop, so the frame reads 8000 plus a tiny share
@@ -178,7 +178,7 @@ TEST_F(MixerLoops, PingPongReflectionAtALoopStartOfZeroReadsADefinedValue) {
     LoadedSample s = load({500, 600, 700, 800}, xmb::LOOP_PING, 0, 4);
     ASSERT_TRUE(s.sample);
     start(s.sample, ONE, 2 * ONE, DIRECTION_BACKWARD);
-    mixVoices(std::vector<float>(4).data(), 2);
+    mixVoices(std::vector<float>(4).data(), 2, outputFormat());
     EXPECT_EQ(voices[0].position, -1);
     EXPECT_EQ(voices[0].positionFraction, 0xFFFFFFFFu);
     EXPECT_EQ(voices[0].direction, DIRECTION_FORWARD);
@@ -223,7 +223,7 @@ TEST_F(MixerLoops, StepsLongerThanTheLoopLandWhereSingleReflectionsWouldPutThem)
             int64_t p = int64_t(3 * ONE + ONE / 2);
             int32_t dir = direction;
             Voice& v = start(ping.sample, step, uint64_t(p), direction);
-            mixVoices(std::vector<float>(2).data(), 1);
+            mixVoices(std::vector<float>(2).data(), 1, outputFormat());
             p = direction == DIRECTION_FORWARD ? p + int64_t(step) : p - int64_t(step);
             reflectOneByOne(p, dir, 2, 6);
             EXPECT_EQ(int64_t(positionOf(v)), p) << "ping-pong step " << step;
@@ -231,7 +231,7 @@ TEST_F(MixerLoops, StepsLongerThanTheLoopLandWhereSingleReflectionsWouldPutThem)
         }
         // Forward loop: subtract the loop length until the position is below the loop end.
         Voice& v = start(forward.sample, step, 3 * ONE);
-        mixVoices(std::vector<float>(2).data(), 1);
+        mixVoices(std::vector<float>(2).data(), 1, outputFormat());
         int64_t p = int64_t(3 * ONE + step);
         p -= int64_t(4 * ONE);
         while ((p >> 32) >= 6)

@@ -123,10 +123,10 @@ TEST(MixerPaths, ASilentVoiceMovesAsASoundingOne) {
             const int32_t frames = 1 + int32_t(random() % 3000);
             std::vector<float> quiet(size_t(frames) * 2, 0.5f), heard(size_t(frames) * 2, 0.5f);
             voices[0] = silent;
-            mixVoices(quiet.data(), frames);
+            mixVoices(quiet.data(), frames, outputFormat());
             silent = voices[0];
             voices[0] = sounding;
-            mixVoices(heard.data(), frames);
+            mixVoices(heard.data(), frames, outputFormat());
             sounding = voices[0];
             voices[0] = Voice{};
             for (float v : quiet)
@@ -179,8 +179,8 @@ TEST(MixerPaths, Avx2KernelsGiveTheBaselineBytesOnRandomVoices) {
                 // Two calls, as mixBlock splits a block at a tick.
                 std::vector<float>& area = pass == 0 ? baseline : wide;
                 const int32_t first = frames / 3;
-                mixVoices(area.data(), first);
-                mixVoices(area.data() + 2 * first, frames - first);
+                mixVoices(area.data(), first, outputFormat());
+                mixVoices(area.data() + 2 * first, frames - first, outputFormat());
                 if (pass == 0) std::copy(voices, voices + MIXED_VOICE_COUNT, baselineVoices);
             }
             EXPECT_TRUE(sameBits(baseline, wide)) << "rate " << rate << ", round " << round;
@@ -210,7 +210,7 @@ std::vector<int16_t> renderWith(bool avx2, const std::vector<uint8_t>& bytes, in
     xmrender::render(song, rate, frames, false, [&](const int16_t* p, int32_t n) {
         pcm.insert(pcm.end(), p, p + 2 * size_t(n));
     });
-    freeSong(song);
+    releaseSong(song);
     return pcm;
 }
 

@@ -2,7 +2,6 @@
 // SongFile layer the loader reads through.
 #include "music/module_source.h"
 #include "music/sound_output.h"
-#include "platform/resources.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ void uninstall() {
 }
 
 void installMemoryBlock() {
-    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
+    setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
 }
 
 // Fake operations that record how they were called.
@@ -96,32 +95,6 @@ TEST_F(ModuleSource, AFullSetIsInstalledAndAnyNullMemberClearsAllFive) {
     EXPECT_EQ(calls.opens + calls.closes + calls.reads + calls.seeks + calls.tells, 0);
 }
 
-TEST_F(ModuleSource, MemoryOpenGivesTheEmbeddedModuleWhateverTheName) {
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    bool present = platform::findResource(MODULE_RESOURCE_ID, &data, &size);
-
-    auto* a = static_cast<MemoryFile*>(memoryOpen("IDR_DATA4"));
-    auto* b = static_cast<MemoryFile*>(memoryOpen("anything else"));
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->cursor, 0);
-    EXPECT_EQ(a->size, b->size);
-    EXPECT_EQ(a->bytes, b->bytes);
-    if (present) {
-        EXPECT_EQ(a->bytes, data);
-        EXPECT_EQ(a->size, static_cast<int32_t>(size));
-    } else {
-        // A missing resource still opens, as an empty file: every read returns 0 bytes.
-        EXPECT_EQ(a->size, 0);
-        uint8_t buffer[4] = {9, 9, 9, 9};
-        EXPECT_EQ(memoryRead(buffer, 4, a), 0);
-        EXPECT_EQ(buffer[0], 9);
-    }
-    memoryClose(a);
-    memoryClose(b);
-}
-
 // One step on a 10-byte file: a read of `length` or a seek, and the expected outcome.
 struct CursorCase {
     const char* name;
@@ -160,7 +133,7 @@ TEST_F(ModuleSource, MemoryReadAndSeekKeepTheCursorInsideTheFile) {
     setMemoryBlock(bytes, sizeof bytes);
     for (const CursorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* file = static_cast<MemoryFile*>(memoryBlockOpen("x"));
+        auto* file = static_cast<MemoryFile*>(memoryOpen("x"));
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(file->size, 10);
         file->cursor = c.startCursor;

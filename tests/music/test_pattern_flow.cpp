@@ -314,7 +314,8 @@ TEST(PatternFlow, PreFillRunsTheFirstTicks) {
     mixBlock(); // tick 0 of row 1
     EXPECT_EQ(song->row, 1);
     EXPECT_EQ(channel(0).period, 4608 - 128);
-    EXPECT_TRUE(freeSong(song));
+    EXPECT_TRUE(stopSong(song));
+    releaseSong(song);
 }
 
 } // namespace

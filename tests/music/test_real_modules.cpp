@@ -85,7 +85,7 @@ TEST_P(RealModules, LoadsAndPlaysTwentySecondsOfMusic) {
         xmrender::render(song, 44100, 20 * 44100, false, [&](const int16_t* p, int32_t n) {
             pcm.insert(pcm.end(), p, p + 2 * size_t(n));
         });
-    EXPECT_TRUE(freeSong(song));
+    releaseSong(song);
     ASSERT_EQ(frames, 20 * 44100);
     for (int channel = 0; channel < 2; ++channel) {
         const Loudness l = measure(pcm, channel, 44100);
@@ -101,7 +101,7 @@ TEST_P(RealModules, PlaysThroughAndRestartsWithinTwentyMinutes) {
     ASSERT_NE(song, nullptr) << why;
     const int64_t frames =
         xmrender::render(song, 22050, 20 * 60 * 22050, true, [](const int16_t*, int32_t) {});
-    EXPECT_TRUE(freeSong(song));
+    releaseSong(song);
     EXPECT_GT(frames, 30 * 22050);
     EXPECT_LT(frames, 20 * 60 * 22050);
 }
@@ -164,7 +164,7 @@ TEST_P(RealModules, DevicePlaysWhatTheOfflinePathRenders) {
     closeOutput();
     setAudioDevice(AudioDevice{});
 
-    EXPECT_TRUE(freeSong(song));
+    releaseSong(song);
 
     // A fresh copy, played from its start as the device played it.
     song = xmrender::loadModule(bytes, &why);
@@ -173,7 +173,7 @@ TEST_P(RealModules, DevicePlaysWhatTheOfflinePathRenders) {
     xmrender::render(song, 44100, int64_t(blocks) * 884, false, [&](const int16_t* p, int32_t n) {
         offline.insert(offline.end(), p, p + 2 * size_t(n));
     });
-    EXPECT_TRUE(freeSong(song));
+    releaseSong(song);
     EXPECT_EQ(played, offline);
 }
 
@@ -253,7 +253,7 @@ TEST_F(XmrenderProgram, WritesAWavFileAndASummary) {
     xmrender::render(song, 22050, 22050 * 5 / 2, false, [&](const int16_t* p, int32_t n) {
         pcm.insert(pcm.end(), p, p + 2 * size_t(n));
     });
-    freeSong(song);
+    releaseSong(song);
     ASSERT_EQ(pcm.size() * 2, wav.size() - 44);
     EXPECT_EQ(std::memcmp(pcm.data(), wav.data() + 44, wav.size() - 44), 0);
 }
@@ -269,7 +269,7 @@ TEST_F(XmrenderProgram, RendersUntilTheSongRestartsByDefault) {
     ASSERT_NE(song, nullptr);
     const int64_t frames =
         xmrender::render(song, 8000, 20 * 60 * 8000, true, [](const int16_t*, int32_t) {});
-    freeSong(song);
+    releaseSong(song);
     EXPECT_EQ(slurp(dir + "/b.wav").size(), 44u + size_t(frames) * 4);
 }
 

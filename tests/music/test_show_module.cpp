@@ -42,7 +42,7 @@ struct ShowModule {
         xmb::installBytes(bytes);
         song = loadSong("module.xm", nullptr);
     }
-    ~ShowModule() { freeSong(song); }
+    ~ShowModule() { releaseSong(song); }
     ShowModule(const ShowModule&) = delete;
     ShowModule& operator=(const ShowModule&) = delete;
 };
@@ -78,7 +78,7 @@ TEST(ShowModule, ItsInstrumentsUseWhatThePlayerOffers) {
         xmb::installBytes(bytes);
         Song* song = loadSong("module.xm", recordBits);
         ASSERT_NE(song, nullptr);
-        freeSong(song);
+        releaseSong(song);
     }
     EXPECT_EQ(storedBits, (std::set<int32_t>{8, 16}));
 

@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/show_music.h"
 #include "music/audio_device.h"
 #include "music/channel.h"
 #include "music/module_source.h"
+#include "music/sequencer.h"
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/voice.h"
@@ -248,6 +250,7 @@ TEST_F(SoundOutputTest, InitOutputRefusesWithoutFileOperationsDeviceOrUsableRate
 TEST_F(SoundOutputTest, TickLengthFromBpm) {
     ASSERT_TRUE(initOutput(44100));
     Song song{};
+    song.mixFormat = outputFormat(); // as a play hands it to its song
     const struct {
         int32_t bpm, frames;
     } cases[] = {{125, 882}, {32, 3445}, {255, 432}, {1, 110250}, {0, 110250}, {-7, 110250}};
@@ -258,6 +261,7 @@ TEST_F(SoundOutputTest, TickLengthFromBpm) {
     }
     // A tick never lasts less than a frame, however fast the tempo.
     ASSERT_TRUE(initOutput(8000));
+    song.mixFormat = outputFormat();
     setBpm(&song, 32767);
     EXPECT_EQ(song.samplesPerTick, 1);
 }
@@ -265,13 +269,12 @@ TEST_F(SoundOutputTest, TickLengthFromBpm) {
 TEST_F(SoundOutputTest, TickLengthIsFloorOfFiveHalvesOfTheRateOverBpm) {
     Song song{};
     for (int32_t rate = MIN_OUTPUT_RATE; rate <= MAX_OUTPUT_RATE; rate += 7) {
-        soundOutput.sampleRate = rate;
+        song.mixFormat.sampleRate = rate;
         for (int32_t bpm = 1; bpm <= 255; ++bpm) {
             setBpm(&song, bpm);
             ASSERT_EQ(song.samplesPerTick, rate * 5 / (2 * bpm)) << rate << " Hz " << bpm;
         }
     }
-    soundOutput.sampleRate = 44100;
 }
 
 // ---- playSong, the pre-fill and mixBlock ------------------------------------------------------

@@ -23,6 +23,7 @@ struct Fixture {
 
     explicit Fixture(int16_t flags = LINEAR, int32_t rate = 44100) {
         setOutputRate(rate);
+        song.mixFormat = outputFormat();
         song.flags = flags;
         song.globalVolume = 64;
         channel.voice = &voice;

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "app/show_music.h"
 #include "music/audio_device.h"
 #include "music/song.h"
 #include "music/sound_output.h"

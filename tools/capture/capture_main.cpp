@@ -17,9 +17,9 @@
 #include "app/frame_clock.h"
 #include "app/message_pump.h"
 #include "app/show.h"
+#include "app/show_music.h"
 #include "app/timeline.h"
 #include "gfx/enneper_mesh.h"
-#include "music/module_source.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/dialogs.h"
@@ -100,7 +100,7 @@ std::int64_t frameSample(long frame, long fps) {
 // `frames` stereo frames of the music from the timeline's zero, through the same block path
 // the device plays.
 bool renderMusic(std::int64_t frames, std::vector<std::int16_t>* out) {
-    setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
+    installShowModule();
     if (!setOutputRate(AUDIO_RATE)) return false;
     Song* song = loadSong("IDR_DATA4", nullptr);
     if (!song) {

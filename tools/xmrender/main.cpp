@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
     tools::OutputFile out;
     const bool toStandardOutput = tools::isStandardOutput(options.output);
     if (!out.open(options.output)) {
-        freeSong(song);
+        releaseSong(song);
         std::cerr << "xmrender: " << out.error() << "\n";
         return 1;
     }
@@ -304,6 +304,6 @@ int main(int argc, char** argv) {
     if (song->channelCount == 0)
         std::cerr << "xmrender: " << options.input << " has no channels: the render is silence\n";
     const int result = writeWav(song, options, out);
-    freeSong(song);
+    releaseSong(song);
     return result;
 }

@@ -313,7 +313,7 @@ void installBytes(const std::vector<uint8_t>& bytes) {
     static std::vector<uint8_t> installed;
     installed = bytes;
     setMemoryBlock(installed.data(), static_cast<int32_t>(installed.size()));
-    setFileCallbacks(memoryBlockOpen, memoryClose, memoryRead, memorySeek, memoryTell);
+    setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
 }
 
 Song* load(const ModuleSpec& m, SampleLoadCallback callback) {

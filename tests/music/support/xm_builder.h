@@ -7,7 +7,7 @@
 //   m.patterns = {xmb::pattern(2, {"C-4 01 .. ... | ... .. .. ...",
 //                                  "=== .. .. ... | E-4 01 30 F06"})};
 //   m.instruments = {xmb::instrument(xmb::sample({0, 1000, 0, -1000}, xmb::LOOP_FWD))};
-//   Song* song = xmb::load(m);            // build, install, loadSong; freeSong it afterwards
+//   Song* song = xmb::load(m);            // build, install, loadSong; releaseSong it afterwards
 //
 // Everything the file format can say is reachable: the fields named raw* replace what the
 // builder would otherwise write, so malformed files are easy to make.
