@@ -6,11 +6,14 @@
 //
 // playSong zero-fills the first channelCount records and links channel i to voice i. During
 // play only the mixing thread touches them (also the thread that runs playSong's pre-fill).
+#include "music/song.h"
+
 #include <cstdint>
 
 struct Voice;
 
-constexpr int MAX_CHANNELS = 32;
+// One record for every channel a module can have.
+constexpr int MAX_CHANNELS = MAX_SONG_CHANNELS;
 
 // Pending changes for updateVoice. Cleared at the start of each channel's row and tick
 // processing, set by the steps that change something, read by updateVoice.

@@ -32,6 +32,9 @@ constexpr int INSTRUMENT_SAMPLES = 16; // sample slots of an instrument
 constexpr int SAMPLE_MAP_NOTES = 96;   // notes C-0 to B-7
 constexpr int MAX_ENVELOPE_POINTS = 12;
 
+// Song::flags bit 0: set, periods and frequencies follow the linear table; clear, Amiga periods.
+constexpr int16_t SONG_LINEAR_FREQUENCIES = 1;
+
 // Envelope type flags.
 constexpr uint8_t ENVELOPE_ON = 1;
 constexpr uint8_t ENVELOPE_SUSTAIN = 2;

@@ -3,6 +3,10 @@
 // 114, 115 and 116). The bytes live as long as the process. Any thread may call this.
 #include <cstddef>
 
+// The module's name in the show's resource script. The module is found by its id; the name
+// only travels through loadMusic and loadSong, which pass it on unread.
+constexpr const char* MODULE_RESOURCE_NAME = "IDR_DATA4";
+
 struct EmbeddedResource {
     unsigned id;
     const unsigned char* data;

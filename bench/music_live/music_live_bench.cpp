@@ -10,6 +10,7 @@
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
+#include "platform/resources.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -60,7 +61,7 @@ void stopLoad(const std::vector<pid_t>& children) {
 std::vector<unsigned char> offlineRender(std::size_t frames) {
     std::vector<unsigned char> out;
     setOutputRate(44100);
-    Song* song = loadSong("IDR_DATA4", nullptr);
+    Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
     if (!song || !startPlayback(song)) return out;
     std::vector<int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);
     while (out.size() < frames * 4) {
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     setenv("SDL_DISKAUDIOFILE", path, 1);
 
     platform::installAudioDevice();
-    loadMusic("IDR_DATA4");
+    loadMusic(MODULE_RESOURCE_NAME);
     if (!loadedSong) {
         std::fprintf(stderr, "bench_music_live: the show's module did not load: %s\n",
                      lastLoadError());

@@ -4,6 +4,7 @@
 #include "music/sequencer.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
+#include "platform/resources.h"
 #include "tests/music/support/xm_builder.h"
 
 #include <gtest/gtest.h>
@@ -615,7 +616,7 @@ TEST(LoaderLifecycle, FreeSongStopsPlaybackAndARefusedLoadLeavesItAlone) {
 
 TEST(LoaderLifecycle, ASourceWithoutResourceIsRefusedAsNotAModule) {
     setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
-    Song* song = loadSong("IDR_DATA4", nullptr);
+    Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
     if (song) {
         // The embedded module exists in this build: it loads within the player's limits.
         EXPECT_EQ(xmb::songFaults(song), "");
@@ -661,7 +662,7 @@ TEST(LoaderRealModules, ModulesFromOtherTrackersLoadWithinTheLimits) {
         ASSERT_NE(song.song, nullptr) << lastLoadError();
         EXPECT_EQ(xmb::songFaults(song.song), "");
         EXPECT_EQ(song->channelCount, c.channels);
-        EXPECT_EQ((song->flags & 1) != 0, c.linear);
+        EXPECT_EQ((song->flags & SONG_LINEAR_FREQUENCIES) != 0, c.linear);
         // Samples hold data, and all of it together fits in the file.
         uint64_t sampleBytes = 0;
         int withData = 0;
