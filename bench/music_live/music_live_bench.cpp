@@ -6,6 +6,7 @@
 //
 // SECONDS defaults to 144, the show's length. --load keeps every core busy with other
 // processes meanwhile. Needs no display.
+#include "bench/common/timing.h"
 #include "music/module_source.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
@@ -29,11 +30,7 @@
 
 namespace {
 
-double seconds(clockid_t clock) {
-    timespec t;
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1.0e9;
-}
+using timing::seconds;
 
 std::vector<pid_t> startLoad() {
     std::vector<pid_t> children;

@@ -650,7 +650,7 @@ TEST(LoaderRealModules, ModulesFromOtherTrackersLoadWithinTheLimits) {
         {"heroes-sound-tracks__endscroll.xm", 14, true},
         {"pekka-kana-2__hiscore.xm", 12, true},
     };
-    const std::string dir = INVITE_SOURCE_DIR "/../shared/modules/";
+    const std::string dir = INVITE_MODULES_DIR "/";
     int found = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
