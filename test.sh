@@ -9,7 +9,7 @@ jobs=$(nproc)
 ./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev \
   libfreetype-dev libfontconfig-dev libpng-dev libgl1-mesa-dri fonts-lato fonts-dejavu-core \
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
-  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
+  libgtest-dev clang libclang-rt-14-dev \
   xvfb xauth xfonts-base xdotool x11-utils x11-xserver-utils libx11-dev python3 procps
 
 # Every C and C++ file as .clang-format lays it out (Debian's clang-format).

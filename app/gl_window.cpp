@@ -20,7 +20,7 @@ bool keepFrames = true; // false where the back buffer survives a swap by itself
 // Whether the back buffer still holds what was drawn into it after a swap, twice in a row
 // with two different dark colours (a driver that flips between buffers hands back the older
 // image, one that discards them leaves anything).
-bool backBufferSurvivesSwaps(platform::NativeWindow* drawable) {
+bool backBufferSurvivesSwaps(platform::NativeDrawable* drawable) {
     const GLubyte colours[2][3] = {{16, 32, 48}, {48, 32, 16}};
     bool survives = true;
     for (const GLubyte* c : colours) {
@@ -236,39 +236,41 @@ void GlWindow::resize(int newWidth, int newHeight) {
     glLoadIdentity();
 }
 
-int GlWindow::handleMessage(const platform::Event& event) {
+platform::MessageResult GlWindow::handleMessage(const platform::Event& event) {
     using platform::EventType;
+    using platform::MessageResult;
     switch (event.type) {
     case EventType::Activate:
         active = !event.minimized;
-        return 0;
+        return MessageResult::Handled;
     case EventType::SystemCommand:
         if (event.command == platform::SystemCommand::ScreenSave ||
             event.command == platform::SystemCommand::MonitorPower)
-            return 0; // refused
-        return 1;
+            return MessageResult::Handled; // refused
+        return MessageResult::DefaultHandling;
     case EventType::Close:
         platform::postQuit();
-        return 0;
+        return MessageResult::Handled;
     case EventType::KeyDown:
         keys[event.key & 0xFF] = true;
-        return 0;
+        return MessageResult::Handled;
     case EventType::KeyUp:
         keys[event.key & 0xFF] = false;
-        return 0;
+        return MessageResult::Handled;
     case EventType::Size:
         platform::makeCurrent(deviceContext, renderContext);
         resize(event.width, event.height);
-        return 0;
+        return MessageResult::Handled;
     default:
-        return 1;
+        return MessageResult::DefaultHandling;
     }
 }
 
-int windowProc(const platform::Event& event) {
+platform::MessageResult windowProc(const platform::Event& event) {
     if (mainWindow && event.window == mainWindow->handle()) {
-        if (mainWindow->handleMessage(event) == 0) return 0;
+        if (mainWindow->handleMessage(event) == platform::MessageResult::Handled)
+            return platform::MessageResult::Handled;
     }
     platform::defaultHandling(event);
-    return 0;
+    return platform::MessageResult::Handled;
 }

@@ -16,7 +16,7 @@ class GlWindow {
     bool fullScreen = false;
     bool keys[256];        // key-down flags by virtual-key code; not reset
     char* title = nullptr; // owned copy; also the window class name
-    platform::NativeWindow* deviceContext = nullptr;
+    platform::NativeDrawable* deviceContext = nullptr;
     platform::NativeContext* renderContext = nullptr;
     platform::NativeWindow* windowHandle = nullptr;
     int pixelFormat; // not reset
@@ -37,8 +37,8 @@ class GlWindow {
     platform::NativeWindow* handle() const { return windowHandle; }
     // Viewport and projection for a client area of width x height.
     void resize(int width, int height);
-    // 0 when the event was handled, 1 when it goes to the default handling.
-    int handleMessage(const platform::Event& event);
+    // Handled, or DefaultHandling when the event goes on to the system.
+    platform::MessageResult handleMessage(const platform::Event& event);
 
     // The result of the construction's create.
     bool created() const { return createdOk; }
@@ -60,4 +60,5 @@ extern GlWindow* mainWindow;
 bool windowCreationDeclined();
 
 // The window procedure: hands events addressed to mainWindow to it, the rest to the system.
-int windowProc(const platform::Event& event);
+// Always Handled: what the window leaves, the system's default handling has taken here.
+platform::MessageResult windowProc(const platform::Event& event);

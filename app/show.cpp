@@ -84,7 +84,7 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
 
     if (musicAnswer) {
         // The song's first ticks are mixed here, so the timeline's zero is the music's start.
-        loadMusic("IDR_DATA4");
+        loadMusic(MODULE_RESOURCE_NAME);
         if (!soundOutput.device)
             tellOnStandardError("no audio device: the show runs without music");
         else if (!loadedSong)

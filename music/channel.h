@@ -6,11 +6,14 @@
 //
 // playSong zero-fills the first channelCount records and links channel i to voice i. During
 // play only the mixing thread touches them (also the thread that runs playSong's pre-fill).
+#include "music/song.h"
+
 #include <cstdint>
 
 struct Voice;
 
-constexpr int MAX_CHANNELS = 32;
+// One record for every channel a module can have.
+constexpr int MAX_CHANNELS = MAX_SONG_CHANNELS;
 
 // Pending changes for updateVoice. Cleared at the start of each channel's row and tick
 // processing, set by the steps that change something, read by updateVoice.
@@ -54,7 +57,9 @@ struct Channel {
     std::uint8_t lastEffect;       // effect number of the previous row
 
     // Remembered effect parameters: a zero parameter repeats the last one.
-    std::int32_t sampleOffset;       // 9xx
+    std::int32_t sampleOffset; // 9xx
+    // Portamento speeds in period units: 1xx, 2xx and 3xx move by 4 x speed on each tick after
+    // a row's first, E1y and E2y by 4 x speed once a row, X1y and X2y by speed once a row.
     std::uint8_t portaDownSpeed;     // 2xx
     std::uint8_t portaUpSpeed;       // 1xx
     std::uint8_t extraFineDownSpeed; // X2y
@@ -65,14 +70,14 @@ struct Channel {
     std::uint8_t retrigInterval;     // y of the last non-zero Rxy
     std::uint8_t retrigCount;        // ticks since the last Rxy trigger or note, across rows
 
-    std::int32_t tonePortaTarget; // period that tone portamento slides to
-    std::uint8_t tonePortaSpeed;
-    std::int8_t vibratoPos; // -32..31, 64 positions per cycle
-    std::uint8_t vibratoSpeed;
-    std::uint8_t vibratoDepth;
-    std::int8_t tremoloPos; // -32..31
-    std::uint8_t tremoloSpeed;
-    std::uint8_t tremoloDepth;
+    std::int32_t tonePortaTarget;  // period that tone portamento slides to
+    std::uint8_t tonePortaSpeed;   // 3xx; see the portamento speeds above
+    std::int8_t vibratoPos;        // -32..31, 64 positions per cycle
+    std::uint8_t vibratoSpeed;     // positions per tick
+    std::uint8_t vibratoDepth;     // 0..15: peak period offset about 8 x depth units
+    std::int8_t tremoloPos;        // -32..31, 64 positions per cycle
+    std::uint8_t tremoloSpeed;     // positions per tick
+    std::uint8_t tremoloDepth;     // 0..15: peak volume offset about 4 x depth
     std::uint8_t tremorCount;      // ticks since the tremor cycle began
     std::uint8_t tremorOn;         // ticks on (parameter nibble plus 1)
     std::uint8_t tremorOff;        // ticks off (parameter nibble plus 1)

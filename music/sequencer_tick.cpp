@@ -73,7 +73,7 @@ std::int32_t retrigVolume(std::int32_t volume, std::uint8_t kind) {
 // Offset of an arpeggio note n semitones above the channel's note, for this tick's sample.
 std::int32_t arpeggioOffset(const Song* song, const Channel& c, const Sample& sample,
                             std::int32_t semitones) {
-    if (song->flags & 1) return semitones * 64;
+    if (song->flags & SONG_LINEAR_FREQUENCIES) return semitones * 64;
     return amigaPeriod(c.realNote + semitones, sample.finetune) -
            amigaPeriod(c.realNote, sample.finetune);
 }

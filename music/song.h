@@ -34,6 +34,9 @@ constexpr int INSTRUMENT_SAMPLES = 16; // sample slots of an instrument
 constexpr int SAMPLE_MAP_NOTES = 96;   // notes C-0 to B-7
 constexpr int MAX_ENVELOPE_POINTS = 12;
 
+// Song::flags bit 0: set, periods and frequencies follow the linear table; clear, Amiga periods.
+constexpr int16_t SONG_LINEAR_FREQUENCIES = 1;
+
 // Envelope type flags.
 constexpr uint8_t ENVELOPE_ON = 1;
 constexpr uint8_t ENVELOPE_SUSTAIN = 2;
@@ -77,9 +80,9 @@ struct Sample {
     uint32_t loopStart;  // first sample of the loop; 0 when the sample does not loop
     uint32_t loopLength; // samples in the loop; equals length when the sample does not loop
     uint8_t volume;      // default volume 0..64
-    int8_t finetune;
-    int32_t panning; // default panning 0..255
-    uint8_t bits;    // 8 or 16 as stored; 16 for every sample once loaded
+    int8_t finetune;     // tuning in 128ths of a semitone (half a linear period unit each)
+    int32_t panning;     // default panning 0..255
+    uint8_t bits;        // 8 or 16 as stored; 16 for every sample once loaded
     uint8_t loopMode;
     int8_t relativeNote; // semitones added to the pattern note
 };
@@ -101,11 +104,11 @@ struct Instrument {
     uint8_t panLoopEnd;
     uint8_t volumeType; // ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP
     uint8_t panType;
-    uint8_t vibratoType; // auto-vibrato waveform 0..3
-    uint8_t vibratoSweep;
-    uint8_t vibratoDepth;
-    uint8_t vibratoRate;
-    uint16_t fadeout; // fade-out step per tick: twice the file's value
+    uint8_t vibratoType;  // auto-vibrato waveform 0..3
+    uint8_t vibratoSweep; // ticks from a note's start to the full depth; 0 full at once
+    uint8_t vibratoDepth; // peak period offset in period units (waveform +-64 x depth / 64)
+    uint8_t vibratoRate;  // waveform positions per tick, of 256 a cycle
+    uint16_t fadeout;     // fade-out step per tick: twice the file's value
 };
 
 struct Song;

@@ -83,12 +83,12 @@ std::int32_t amigaPeriod(std::int32_t note, std::int32_t finetune) {
 }
 
 std::int32_t notePeriod(const Song* song, std::uint8_t realNote, std::int8_t finetune) {
-    if (song->flags & 1) return 7680 - 64 * realNote - finetune / 2;
+    if (song->flags & SONG_LINEAR_FREQUENCIES) return 7680 - 64 * realNote - finetune / 2;
     return amigaPeriod(realNote, finetune);
 }
 
 std::int32_t playbackFrequency(const Song* song, std::int32_t period, std::int32_t periodDelta) {
-    if (song->flags & 1) {
+    if (song->flags & SONG_LINEAR_FREQUENCIES) {
         const std::int64_t distance = std::int64_t(LINEAR_BASE_PERIOD) - period + periodDelta;
         const std::int64_t index = distance - LINEAR_TABLE_LOW;
         if (index < 0 || index >= LINEAR_TABLE_SIZE) {

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-struct NativeWindow;  // a window that can carry an OpenGL drawable
-struct NativeContext; // an OpenGL rendering context
+struct NativeWindow;   // a window that can carry an OpenGL drawable
+struct NativeDrawable; // the surface of a window that a context draws into ("device context")
+struct NativeContext;  // an OpenGL rendering context
 
 // A token for the running program (the module handle); never null.
 void* moduleHandle();
@@ -39,24 +40,24 @@ NativeWindow* createWindow(const char* title, int x, int y, int width, int heigh
                            int depthBits, bool fullScreen);
 bool destroyWindow(NativeWindow* window);
 
-// The window's drawable, which the context draws into ("device context"). Null on failure.
-NativeWindow* acquireDrawable(NativeWindow* window);
-bool releaseDrawable(NativeWindow* window, NativeWindow* drawable);
+// The window's drawable, which the context draws into. Null on failure.
+NativeDrawable* acquireDrawable(NativeWindow* window);
+bool releaseDrawable(NativeWindow* window, NativeDrawable* drawable);
 
 // The pixel format the drawable was created with: a non-zero index, or 0 when there is none.
-int choosePixelFormat(NativeWindow* drawable);
+int choosePixelFormat(NativeDrawable* drawable);
 // Makes that format the one the next context is created for.
-bool setPixelFormat(NativeWindow* drawable, int pixelFormat);
+bool setPixelFormat(NativeDrawable* drawable, int pixelFormat);
 
-NativeContext* createContext(NativeWindow* drawable);
+NativeContext* createContext(NativeDrawable* drawable);
 // Null for both releases the current context.
-bool makeCurrent(NativeWindow* drawable, NativeContext* context);
+bool makeCurrent(NativeDrawable* drawable, NativeContext* context);
 bool deleteContext(NativeContext* context);
 
 // Shows the window, raises it and gives it the input focus.
 void showWindow(NativeWindow* window);
 void showCursor(bool visible);
-bool swapBuffers(NativeWindow* drawable);
+bool swapBuffers(NativeDrawable* drawable);
 
 // ---- events -----------------------------------------------------------------------------------
 
@@ -84,11 +85,15 @@ struct Event {
     SystemCommand command = SystemCommand::Other;
 };
 
+// What the program's window did with an event: handled it itself, or left it to the system's
+// default handling (defaultHandling).
+enum class MessageResult { Handled = 0, DefaultHandling = 1 };
+
 // The program's window procedure (windowProc of app/gl_window.h), registered before the window
 // is created. Where the system sends events straight to the window instead of queueing them
 // (on Windows: size, activation, close requests, system commands), the platform calls it with
 // them as they happen. The SDL layer queues every event and only stores it.
-using WindowProcedure = int (*)(const Event& event);
+using WindowProcedure = MessageResult (*)(const Event& event);
 void setWindowProcedure(WindowProcedure procedure);
 
 // Takes the next pending event off the queue; false when there is none. Never waits.

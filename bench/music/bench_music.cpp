@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/common/timing.h"
 #include "music/song.h"
 #include "music/xm_loader.h"
 #include "tools/xmrender/render_module.h"
@@ -49,12 +49,12 @@ void bench(const std::filesystem::path& path) {
             return;
         }
         uint64_t sum = 0;
-        const std::clock_t start = std::clock();
+        const double start = timing::seconds(CLOCK_PROCESS_CPUTIME_ID);
         const int64_t frames =
             xmrender::render(song, RATE, SECONDS * RATE, false, [&](const int16_t* pcm, int32_t n) {
                 sum += uint16_t(pcm[0]) + uint16_t(pcm[2 * n - 1]);
             });
-        const double cpu = double(std::clock() - start) / CLOCKS_PER_SEC;
+        const double cpu = timing::seconds(CLOCK_PROCESS_CPUTIME_ID) - start;
         releaseSong(song);
         checksum = sum;
         if (frames <= 0 || cpu <= 0) continue;

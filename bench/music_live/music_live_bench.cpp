@@ -7,9 +7,11 @@
 // SECONDS defaults to 144, the show's length. --load keeps every core busy with other
 // processes meanwhile. Needs no display.
 #include "app/show_music.h"
+#include "bench/common/timing.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
+#include "platform/resources.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -28,11 +30,7 @@
 
 namespace {
 
-double seconds(clockid_t clock) {
-    timespec t;
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1.0e9;
-}
+using timing::seconds;
 
 std::vector<pid_t> startLoad() {
     std::vector<pid_t> children;
@@ -61,7 +59,7 @@ std::vector<unsigned char> offlineRender(std::size_t frames) {
     std::vector<unsigned char> out;
     installShowModule();
     setOutputRate(SHOW_RATE);
-    Song* song = loadSong("IDR_DATA4", nullptr);
+    Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
     if (!song || !startPlayback(song)) return out;
     std::vector<int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);
     while (out.size() < frames * 4) {
@@ -94,7 +92,7 @@ int main(int argc, char** argv) {
     setenv("SDL_DISKAUDIOFILE", path, 1);
 
     platform::installAudioDevice();
-    loadMusic("IDR_DATA4");
+    loadMusic(MODULE_RESOURCE_NAME);
     if (!loadedSong) {
         std::fprintf(stderr, "bench_music_live: the show's module did not load: %s\n",
                      lastLoadError());

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/timing.h"
 #include "music/song.h"
 #include "music/xm_loader.h"
 #include "tools/make_module/xm_writer.h"
@@ -43,10 +43,8 @@ constexpr int SECONDS = 120;
 constexpr int ROUNDS = 7;
 constexpr size_t WRITE_SIZE = size_t(1) << 20;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double secondsSince(double start) {
+    return timing::seconds() - start;
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
@@ -72,7 +70,7 @@ bool writeAll(int fd, const uint8_t* data, size_t size) {
 
 // One render of the module's file into a new WAV file; the wall time, or -1 on failure.
 double renderOnce(const std::string& module, const std::string& out) {
-    const Clock::time_point start = Clock::now();
+    const double start = timing::seconds();
     const std::vector<uint8_t> bytes = readFile(module);
     std::string why;
     Song* song = xmrender::loadModule(bytes, &why);
@@ -149,7 +147,7 @@ double xmpOnce(const std::string& module, const std::string& out) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const Clock::time_point start = Clock::now();
+    const double start = timing::seconds();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, "xmp", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

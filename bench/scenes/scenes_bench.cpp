@@ -15,6 +15,7 @@
 #include "app/gl_window.h"
 #include "app/show.h"
 #include "app/timeline.h"
+#include "bench/common/timing.h"
 #include "gfx/enneper_geometry.h"
 #include "gfx/knot_geometry.h"
 #include "gfx/outline_font.h"
@@ -28,22 +29,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-double nowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1.0e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using timing::median;
+using timing::nowMs;
 
 double simulatedMs = 0.0;
 std::uint32_t simulatedTimer() {

@@ -10,10 +10,10 @@
 #include "app/gl_window.h"
 #include "app/show.h"
 #include "app/timeline.h"
+#include "bench/common/timing.h"
 
 #include <GL/gl.h>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +21,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,16 +28,8 @@ extern char** environ;
 
 namespace {
 
-double nowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1.0e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using timing::median;
+using timing::nowMs;
 
 // The child: start-up and one pass, then the time at which the first frame was swapped.
 int child(int writeFd) {

@@ -10,8 +10,14 @@
 
 #include <string>
 
+// SDL draws into the window itself: the drawable is a part of the window record.
+struct platform::NativeDrawable {
+    NativeWindow* window = nullptr;
+};
+
 struct platform::NativeWindow {
     SDL_Window* sdl = nullptr;
+    NativeDrawable drawable;
     int colorBits = 0;
     int depthBits = 0;
     bool fullScreen = false;
@@ -162,34 +168,35 @@ bool destroyWindow(NativeWindow* window) {
     return true;
 }
 
-NativeWindow* acquireDrawable(NativeWindow* window) {
+NativeDrawable* acquireDrawable(NativeWindow* window) {
     if (!window || SDL_GL_LoadLibrary(nullptr) != 0) return nullptr;
-    return window;
+    window->drawable.window = window;
+    return &window->drawable;
 }
 
-bool releaseDrawable(NativeWindow* window, NativeWindow* drawable) {
-    if (!window || window != drawable) return false;
+bool releaseDrawable(NativeWindow* window, NativeDrawable* drawable) {
+    if (!window || drawable != &window->drawable) return false;
     SDL_GL_UnloadLibrary();
     return true;
 }
 
-int choosePixelFormat(NativeWindow* drawable) {
-    Uint32 format = SDL_GetWindowPixelFormat(drawable->sdl);
+int choosePixelFormat(NativeDrawable* drawable) {
+    Uint32 format = SDL_GetWindowPixelFormat(drawable->window->sdl);
     if (format == SDL_PIXELFORMAT_UNKNOWN) return 0;
     return static_cast<int>(format & 0x7fffffff);
 }
 
-bool setPixelFormat(NativeWindow* drawable, int pixelFormat) {
+bool setPixelFormat(NativeDrawable* drawable, int pixelFormat) {
     if (pixelFormat == 0) return false;
-    return setFormatAttributes(drawable->colorBits, drawable->depthBits);
+    return setFormatAttributes(drawable->window->colorBits, drawable->window->depthBits);
 }
 
-NativeContext* createContext(NativeWindow* drawable) {
-    return reinterpret_cast<NativeContext*>(SDL_GL_CreateContext(drawable->sdl));
+NativeContext* createContext(NativeDrawable* drawable) {
+    return reinterpret_cast<NativeContext*>(SDL_GL_CreateContext(drawable->window->sdl));
 }
 
-bool makeCurrent(NativeWindow* drawable, NativeContext* context) {
-    SDL_Window* sdl = drawable ? drawable->sdl : nullptr;
+bool makeCurrent(NativeDrawable* drawable, NativeContext* context) {
+    SDL_Window* sdl = drawable ? drawable->window->sdl : nullptr;
     return SDL_GL_MakeCurrent(sdl, reinterpret_cast<SDL_GLContext>(context)) == 0;
 }
 
@@ -209,9 +216,9 @@ void showCursor(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool swapBuffers(NativeWindow* drawable) {
+bool swapBuffers(NativeDrawable* drawable) {
     if (!drawable) return false;
-    SDL_GL_SwapWindow(drawable->sdl);
+    SDL_GL_SwapWindow(drawable->window->sdl);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/timeline.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
+#include "platform/resources.h"
 #include "platform/timer.h"
 #include "scenes/show_state.h"
 
@@ -100,7 +101,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* inviteWebCaptureMusic(int* b
     const long endMs = capture.targetsMs.empty() ? 0 : capture.targetsMs.back();
     installShowModule();
     if (!setOutputRate(AUDIO_RATE)) return nullptr;
-    Song* song = loadSong("IDR_DATA4", nullptr);
+    Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
     if (!song) return nullptr;
     // In 64 bits: the product overflows the 32-bit size of WebAssembly.
     const std::size_t frames =

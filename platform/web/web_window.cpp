@@ -17,6 +17,9 @@ struct NativeWindow {
     int width = 0, height = 0;
 };
 
+// The canvas's drawing buffer.
+struct NativeDrawable {};
+
 struct NativeContext {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle = 0;
 };
@@ -28,6 +31,7 @@ const char* const CANVAS = "#canvas";
 WindowProcedure windowProcedure = nullptr;
 std::deque<Event> pending;
 NativeWindow theWindow;
+NativeDrawable theDrawable;
 NativeContext theContext;
 bool windowExists = false;
 
@@ -96,20 +100,20 @@ bool destroyWindow(NativeWindow* window) {
     return true;
 }
 
-NativeWindow* acquireDrawable(NativeWindow* window) {
-    return window;
+NativeDrawable* acquireDrawable(NativeWindow* window) {
+    return window ? &theDrawable : nullptr;
 }
-bool releaseDrawable(NativeWindow* window, NativeWindow* drawable) {
-    return window == drawable;
+bool releaseDrawable(NativeWindow* window, NativeDrawable* drawable) {
+    return window && drawable == &theDrawable;
 }
-int choosePixelFormat(NativeWindow* drawable) {
+int choosePixelFormat(NativeDrawable* drawable) {
     return drawable ? 1 : 0;
 }
-bool setPixelFormat(NativeWindow* drawable, int pixelFormat) {
+bool setPixelFormat(NativeDrawable* drawable, int pixelFormat) {
     return drawable && pixelFormat == 1;
 }
 
-NativeContext* createContext(NativeWindow* drawable) {
+NativeContext* createContext(NativeDrawable* drawable) {
     if (!drawable) return nullptr;
     if (theContext.handle == 0) {
         EmscriptenWebGLContextAttributes attributes;
@@ -126,7 +130,7 @@ NativeContext* createContext(NativeWindow* drawable) {
     return theContext.handle > 0 ? &theContext : nullptr;
 }
 
-bool makeCurrent(NativeWindow*, NativeContext* context) {
+bool makeCurrent(NativeDrawable*, NativeContext* context) {
     if (!context) return true; // releasing: WebGL keeps one context per canvas anyway
     return emscripten_webgl_make_context_current(context->handle) == EMSCRIPTEN_RESULT_SUCCESS;
 }
@@ -150,8 +154,8 @@ void showCursor(bool visible) {
 }
 
 // The browser shows the drawing buffer when the frame's callback returns.
-bool swapBuffers(NativeWindow* drawable) {
-    return drawable == &theWindow;
+bool swapBuffers(NativeDrawable* drawable) {
+    return drawable == &theDrawable;
 }
 
 bool pollEvent(Event* event) {

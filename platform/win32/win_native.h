@@ -10,12 +10,18 @@
 #endif
 #include <windows.h>
 
-// The window and its device context. The window record is what the window object keeps as
-// its window handle and what the events name; acquireDrawable makes a second record, for the
-// device context, which the window object keeps as its "device context".
+// The window record is what the window object keeps as its window handle and what the events
+// name; acquireDrawable makes the drawable's record, with the window's device context, which
+// the window object keeps as its "device context".
 struct platform::NativeWindow {
     HWND window = nullptr;
-    HDC deviceContext = nullptr; // on the drawable's record only
+    int colorBits = 0;
+    int depthBits = 0;
+};
+
+struct platform::NativeDrawable {
+    HWND window = nullptr;
+    HDC deviceContext = nullptr;
     int colorBits = 0;
     int depthBits = 0;
     PIXELFORMATDESCRIPTOR descriptor = {}; // filled by choosePixelFormat, used by setPixelFormat

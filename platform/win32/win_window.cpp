@@ -92,23 +92,26 @@ bool destroyWindow(NativeWindow* window) {
     return destroyed;
 }
 
-NativeWindow* acquireDrawable(NativeWindow* window) {
+NativeDrawable* acquireDrawable(NativeWindow* window) {
     if (!window) return nullptr;
     HDC deviceContext = GetDC(window->window);
     if (!deviceContext) return nullptr;
-    auto* drawable = new NativeWindow(*window);
+    auto* drawable = new NativeDrawable;
+    drawable->window = window->window;
     drawable->deviceContext = deviceContext;
+    drawable->colorBits = window->colorBits;
+    drawable->depthBits = window->depthBits;
     return drawable;
 }
 
-bool releaseDrawable(NativeWindow* window, NativeWindow* drawable) {
+bool releaseDrawable(NativeWindow* window, NativeDrawable* drawable) {
     if (!window || !drawable) return false;
     bool released = ReleaseDC(window->window, drawable->deviceContext) != 0;
     delete drawable;
     return released;
 }
 
-int choosePixelFormat(NativeWindow* drawable) {
+int choosePixelFormat(NativeDrawable* drawable) {
     PIXELFORMATDESCRIPTOR& d = drawable->descriptor;
     ZeroMemory(&d, sizeof d);
     d.nSize = sizeof d;
@@ -123,15 +126,15 @@ int choosePixelFormat(NativeWindow* drawable) {
     return ChoosePixelFormat(drawable->deviceContext, &d);
 }
 
-bool setPixelFormat(NativeWindow* drawable, int pixelFormat) {
+bool setPixelFormat(NativeDrawable* drawable, int pixelFormat) {
     return SetPixelFormat(drawable->deviceContext, pixelFormat, &drawable->descriptor) != FALSE;
 }
 
-NativeContext* createContext(NativeWindow* drawable) {
+NativeContext* createContext(NativeDrawable* drawable) {
     return reinterpret_cast<NativeContext*>(wglCreateContext(drawable->deviceContext));
 }
 
-bool makeCurrent(NativeWindow* drawable, NativeContext* context) {
+bool makeCurrent(NativeDrawable* drawable, NativeContext* context) {
     HDC deviceContext = drawable ? drawable->deviceContext : nullptr;
     return wglMakeCurrent(deviceContext, reinterpret_cast<HGLRC>(context)) != FALSE;
 }
@@ -150,7 +153,7 @@ void showCursor(bool visible) {
     ShowCursor(visible ? TRUE : FALSE);
 }
 
-bool swapBuffers(NativeWindow* drawable) {
+bool swapBuffers(NativeDrawable* drawable) {
     if (!drawable) return false;
     return SwapBuffers(drawable->deviceContext) != FALSE;
 }

@@ -12,6 +12,8 @@
 
 namespace {
 
+using platform::MessageResult;
+
 class GlWindowTest : public GlTest {};
 
 platform::Event event(platform::EventType type) {
@@ -31,35 +33,38 @@ TEST_F(GlWindowTest, MessageTable) {
     using platform::EventType;
     platform::Event e = event(EventType::Activate);
     e.minimized = true;
-    EXPECT_EQ(mainWindow->handleMessage(e), 0);
+    EXPECT_EQ(mainWindow->handleMessage(e), MessageResult::Handled);
     EXPECT_FALSE(mainWindow->active);
     e.minimized = false;
-    EXPECT_EQ(mainWindow->handleMessage(e), 0);
+    EXPECT_EQ(mainWindow->handleMessage(e), MessageResult::Handled);
     EXPECT_TRUE(mainWindow->active);
 
     e = event(EventType::SystemCommand);
     e.command = platform::SystemCommand::ScreenSave;
-    EXPECT_EQ(mainWindow->handleMessage(e), 0) << "the screen saver is refused";
+    EXPECT_EQ(mainWindow->handleMessage(e), MessageResult::Handled)
+        << "the screen saver is refused";
     e.command = platform::SystemCommand::MonitorPower;
-    EXPECT_EQ(mainWindow->handleMessage(e), 0) << "monitor power-off is refused";
+    EXPECT_EQ(mainWindow->handleMessage(e), MessageResult::Handled)
+        << "monitor power-off is refused";
     e.command = platform::SystemCommand::Other;
-    EXPECT_EQ(mainWindow->handleMessage(e), 1);
+    EXPECT_EQ(mainWindow->handleMessage(e), MessageResult::DefaultHandling);
 
     e = event(EventType::KeyDown);
     e.key = 'Q';
-    EXPECT_EQ(mainWindow->handleMessage(e), 0);
+    EXPECT_EQ(mainWindow->handleMessage(e), MessageResult::Handled);
     EXPECT_TRUE(mainWindow->keys['Q']);
     e.type = EventType::KeyUp;
-    EXPECT_EQ(mainWindow->handleMessage(e), 0);
+    EXPECT_EQ(mainWindow->handleMessage(e), MessageResult::Handled);
     EXPECT_FALSE(mainWindow->keys['Q']);
 
-    EXPECT_EQ(mainWindow->handleMessage(event(EventType::SystemKeyDown)), 1);
-    EXPECT_EQ(mainWindow->handleMessage(event(EventType::Other)), 1);
+    EXPECT_EQ(mainWindow->handleMessage(event(EventType::SystemKeyDown)),
+              MessageResult::DefaultHandling);
+    EXPECT_EQ(mainWindow->handleMessage(event(EventType::Other)), MessageResult::DefaultHandling);
 }
 
 TEST_F(GlWindowTest, CloseRequestPostsTheQuitRequest) {
     drainEvents();
-    EXPECT_EQ(windowProc(event(platform::EventType::Close)), 0);
+    EXPECT_EQ(windowProc(event(platform::EventType::Close)), MessageResult::Handled);
     platform::Event e;
     ASSERT_TRUE(platform::pollEvent(&e));
     EXPECT_EQ(e.type, platform::EventType::Quit);
@@ -76,7 +81,8 @@ TEST_F(GlWindowTest, SizeSetsViewportAndProjection) {
         platform::Event e = event(platform::EventType::Size);
         e.width = c.width;
         e.height = c.height;
-        EXPECT_EQ(mainWindow->handleMessage(e), 0); // makes the context current again
+        EXPECT_EQ(mainWindow->handleMessage(e),
+                  MessageResult::Handled); // makes the context current again
         EXPECT_EQ(mainWindow->width, c.width);
         EXPECT_EQ(mainWindow->height, c.height);
         GLint viewport[4];

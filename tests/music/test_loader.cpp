@@ -4,6 +4,7 @@
 #include "music/sequencer.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
+#include "platform/resources.h"
 #include "tests/music/support/xm_builder.h"
 
 #include <gtest/gtest.h>
@@ -622,7 +623,7 @@ TEST(LoaderRealModules, ModulesFromOtherTrackersLoadWithinTheLimits) {
         {"heroes-sound-tracks__endscroll.xm", 14, true},
         {"pekka-kana-2__hiscore.xm", 12, true},
     };
-    const std::string dir = INVITE_SOURCE_DIR "/../shared/modules/";
+    const std::string dir = INVITE_MODULES_DIR "/";
     int found = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -634,7 +635,7 @@ TEST(LoaderRealModules, ModulesFromOtherTrackersLoadWithinTheLimits) {
         ASSERT_NE(song.song, nullptr) << lastLoadError();
         EXPECT_EQ(xmb::songFaults(song.song), "");
         EXPECT_EQ(song->channelCount, c.channels);
-        EXPECT_EQ((song->flags & 1) != 0, c.linear);
+        EXPECT_EQ((song->flags & SONG_LINEAR_FREQUENCIES) != 0, c.linear);
         // Samples hold data, and all of it together fits in the file.
         uint64_t sampleBytes = 0;
         int withData = 0;

@@ -219,8 +219,7 @@ TEST(MixerPaths, RealModulesRenderTheSameBytesWithAndWithoutAvx2) {
     if (!useMixerAvx2(true)) GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
     std::vector<std::string> files = {INVITE_SOURCE_DIR "/resources/module.xm"};
     std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(INVITE_SOURCE_DIR "/../shared/modules", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(INVITE_MODULES_DIR, error)) {
         if (entry.path().extension() == ".xm") files.push_back(entry.path().string());
     }
     for (const std::string& file : files) {

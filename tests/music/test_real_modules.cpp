@@ -28,7 +28,7 @@
 
 namespace {
 
-const std::string MODULES = INVITE_SOURCE_DIR "/../shared/modules/";
+const std::string MODULES = INVITE_MODULES_DIR "/";
 const std::string XMRENDER = INVITE_BINARY_DIR "/xmrender";
 
 const char* const FILES[] = {"ballz__finalman-quickie.xm", "njam__dali.xm",

@@ -54,7 +54,8 @@ TEST(ShowModule, LoadsWithTheShowsFormat) {
     ASSERT_NE(m.song, nullptr) << lastLoadError();
     EXPECT_EQ(xmb::songFaults(m.song), "");
     EXPECT_EQ(m.song->channelCount, 12);
-    EXPECT_EQ(m.song->flags & 1, 1) << "linear frequency table";
+    EXPECT_EQ(m.song->flags & SONG_LINEAR_FREQUENCIES, SONG_LINEAR_FREQUENCIES)
+        << "linear frequency table";
     EXPECT_EQ(m.song->defaultSpeed, 5);
     EXPECT_EQ(m.song->defaultBpm, 125);
     EXPECT_EQ(m.song->songLength, ORDER_COUNT);

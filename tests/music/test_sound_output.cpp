@@ -19,6 +19,7 @@
 #include "music/sound_output.h"
 #include "music/voice.h"
 #include "music/xm_loader.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -524,7 +525,7 @@ TEST_F(SoundOutputTest, PlayingAgainResetsTheDeviceBeforeTheOldRingGoes) {
 
 TEST_F(SoundOutputTest, LoadMusicInstallsTheEmbeddedModuleAndOpensAt44100) {
     closeOutput();
-    loadMusic("IDR_DATA4");
+    loadMusic(MODULE_RESOURCE_NAME);
     EXPECT_EQ(fileCallbacks.open, &memoryOpen);
     EXPECT_EQ(fileCallbacks.read, &memoryRead);
     EXPECT_EQ(fake.opens, 1);

@@ -24,6 +24,7 @@
 #include "music/xm_loader.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
+#include "platform/resources.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "scenes/show_state.h"
@@ -102,7 +103,7 @@ std::int64_t frameSample(long frame, long fps) {
 bool renderMusic(std::int64_t frames, std::vector<std::int16_t>* out) {
     installShowModule();
     if (!setOutputRate(AUDIO_RATE)) return false;
-    Song* song = loadSong("IDR_DATA4", nullptr);
+    Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
     if (!song) {
         std::fprintf(stderr, "invite-capture: the show's module did not load: %s\n",
                      lastLoadError());

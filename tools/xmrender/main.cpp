@@ -235,9 +235,10 @@ std::string summary(const std::vector<uint8_t>& bytes, const Song& song, const L
     s << (name.empty() ? "(untitled)" : "\"" + name + "\"") << ": " << song.channelCount
       << " channels, " << song.patternCount << " patterns, "
       << shown(song.instrumentCount, r.instrumentCount) << " instruments, song length "
-      << shown(song.songLength, r.songLength) << ", " << ((song.flags & 1) ? "linear" : "Amiga")
-      << " frequency table, speed " << shown(song.defaultSpeed, r.defaultSpeed) << ", "
-      << shown(song.defaultBpm, r.defaultBpm) << " BPM";
+      << shown(song.songLength, r.songLength) << ", "
+      << ((song.flags & SONG_LINEAR_FREQUENCIES) ? "linear" : "Amiga") << " frequency table, speed "
+      << shown(song.defaultSpeed, r.defaultSpeed) << ", " << shown(song.defaultBpm, r.defaultBpm)
+      << " BPM";
     return s.str();
 }
 
