@@ -13,7 +13,7 @@ constexpr unsigned MODULE_RESOURCE_ID = 109; // the embedded XM module
 // The module's name in the show's resource script. The module is found by its id; the name
 // only travels through loadMusic and loadSong, which pass it on unread.
 constexpr const char* MODULE_RESOURCE_NAME = "IDR_DATA4";
-constexpr int32_t SHOW_RATE = 44100;         // the show's output rate, frames per second
+constexpr int32_t SHOW_RATE = 44100; // the show's output rate, frames per second
 
 // The program's song, set by loadMusic: null when there is none or loading failed.
 extern Song* loadedSong;
