@@ -1,8 +1,11 @@
 #include "tools/common/arguments.h"
 
+#include "platform/process.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tools {
@@ -54,6 +57,30 @@ bool parseWhole(const std::string& text, long* value) {
     if (errno != 0 || end != text.c_str() + text.size()) return false;
     *value = v;
     return true;
+}
+
+int takeOneName(int argc, char** argv, const char* usage, const char* placeholder, const char* kind,
+                std::string* name) {
+    Arguments args(argc, argv);
+    std::string wrong;
+    name->clear();
+    while (!args.done() && wrong.empty()) {
+        const std::string arg = args.take();
+        if (isHelp(arg)) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (isOption(arg))
+            wrong = "unknown option " + arg;
+        else if (!name->empty())
+            wrong = std::string("one ") + kind + " too many: " + arg;
+        else
+            *name = arg;
+    }
+    if (wrong.empty() && name->empty()) wrong = std::string(placeholder) + " is missing";
+    if (wrong.empty()) return -1;
+    std::fprintf(stderr, "%s: %s\n%s", platform::programName(), wrong.c_str(), usage);
+    return 2;
 }
 
 } // namespace tools

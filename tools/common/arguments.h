@@ -36,6 +36,13 @@ inline bool isOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
 }
 
+// The command line of a tool that takes one name and no options (the asset generators): the
+// program's exit code when it is to end here (0 after printing the usage for -h or --help, 2
+// after naming what was wrong and printing the usage), or -1 with the name in *name.
+// `placeholder` is the name as the usage writes it ("OUT.xm", "DIR"), `kind` what it names.
+int takeOneName(int argc, char** argv, const char* usage, const char* placeholder, const char* kind,
+                std::string* name);
+
 // Decimal numbers, the whole text and nothing else; false for anything else, infinities and
 // NaN included.
 bool parseNumber(const std::string& text, double* value);

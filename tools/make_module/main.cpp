@@ -28,26 +28,9 @@ int main(int argc, char** argv) {
     platform::installStopSignals();
     platform::setProgramName("make_module");
     tools::endOnStopSignal();
-    tools::Arguments args(argc, argv);
-    std::string path, wrong;
-    while (!args.done() && wrong.empty()) {
-        const std::string arg = args.take();
-        if (tools::isHelp(arg)) {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
-        if (tools::isOption(arg))
-            wrong = "unknown option " + arg;
-        else if (!path.empty())
-            wrong = "one file too many: " + arg;
-        else
-            path = arg;
-    }
-    if (wrong.empty() && path.empty()) wrong = "OUT.xm is missing";
-    if (!wrong.empty()) {
-        std::fprintf(stderr, "make_module: %s\n%s", wrong.c_str(), USAGE);
-        return 2;
-    }
+    std::string path;
+    const int ended = tools::takeOneName(argc, argv, USAGE, "OUT.xm", "file", &path);
+    if (ended >= 0) return ended;
     const xm::Module module = composeShow();
     const std::vector<uint8_t> bytes = xm::encode(module);
     if (bytes.size() > SIZE_LIMIT) {

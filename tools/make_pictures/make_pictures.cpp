@@ -138,27 +138,9 @@ int main(int argc, char** argv) {
     platform::installStopSignals();
     platform::setProgramName("make_pictures");
     tools::endOnStopSignal();
-    tools::Arguments args(argc, argv);
     std::string dir;
-    std::string wrong;
-    while (!args.done() && wrong.empty()) {
-        const std::string arg = args.take();
-        if (tools::isHelp(arg)) {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
-        if (tools::isOption(arg))
-            wrong = "unknown option " + arg;
-        else if (!dir.empty())
-            wrong = "one folder too many: " + arg;
-        else
-            dir = arg;
-    }
-    if (wrong.empty() && dir.empty()) wrong = "DIR is missing";
-    if (!wrong.empty()) {
-        std::fprintf(stderr, "make_pictures: %s\n%s", wrong.c_str(), USAGE);
-        return 2;
-    }
+    const int ended = tools::takeOneName(argc, argv, USAGE, "DIR", "folder", &dir);
+    if (ended >= 0) return ended;
     const Colour cyanTint = {150.0, 175.0, 45.0}; // blue and green outweigh red
     const Colour redTint = {70.0, 45.0, 205.0};   // red outweighs green and blue
     std::string why = writeFile(dir + "/glow_cyan.tga", makeTga(glowPixel, &cyanTint));
