@@ -9,9 +9,10 @@
 //
 // The web build's tessellator replays these callbacks, so the font code builds the very
 // lists it builds on Linux.
+#include "gfx/glyph_tessellation.h"
 #include "platform/glyph_outline.h"
 
-#include <GL/glu.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -72,58 +73,6 @@ void encodeCorners(const std::vector<int>& corners, std::vector<int>* out) {
     }
 }
 
-struct Recording {
-    std::size_t outlinePoints = 0;
-    std::vector<float> combined; // x, y of each vertex the tessellator added
-    std::vector<int> corners;    // vertex index of each triangle corner, in callback order
-    bool failed = false;
-};
-
-void* dataOf(std::size_t index) {
-    return reinterpret_cast<void*>(index + 1);
-}
-int indexOf(void* data) {
-    return static_cast<int>(reinterpret_cast<std::uintptr_t>(data) - 1);
-}
-Recording& recording(void* user) {
-    return *static_cast<Recording*>(user);
-}
-
-void GLAPIENTRY onBegin(GLenum, void*) {}
-void GLAPIENTRY onEnd(void*) {}
-void GLAPIENTRY onEdgeFlag(GLboolean, void*) {}
-void GLAPIENTRY onVertex(void* data, void* user) {
-    recording(user).corners.push_back(indexOf(data));
-}
-void GLAPIENTRY onCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user) {
-    Recording& r = recording(user);
-    r.combined.push_back(static_cast<float>(coords[0]));
-    r.combined.push_back(static_cast<float>(coords[1]));
-    *out = dataOf(r.outlinePoints + r.combined.size() / 2 - 1);
-}
-void GLAPIENTRY onError(GLenum, void* user) {
-    recording(user).failed = true;
-}
-
-using Callback = void(GLAPIENTRY*)();
-
-void record(GLUtesselator* tess, const platform::GlyphOutline& outline, Recording* r) {
-    r->outlinePoints = outline.points.size();
-    if (outline.contourEnds.empty()) return;
-    gluTessBeginPolygon(tess, r);
-    int start = 0;
-    for (int end : outline.contourEnds) {
-        gluTessBeginContour(tess);
-        for (int i = start; i < end; ++i) {
-            GLdouble coords[3] = {outline.points[i].x, outline.points[i].y, 0.0};
-            gluTessVertex(tess, coords, dataOf(static_cast<std::size_t>(i)));
-        }
-        gluTessEndContour(tess);
-        start = end;
-    }
-    gluTessEndPolygon(tess);
-}
-
 // Floats written so that they read back bit for bit.
 void putFloats(std::FILE* f, const char* name, const std::vector<float>& values) {
     std::fprintf(f, "const float %s[] = {", name);
@@ -151,32 +100,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make-glyph-table: no face for \"%s\" nor its fallbacks\n", argv[1]);
         return 1;
     }
-    GLUtesselator* tess = gluNewTess();
+    GLUtesselator* tess = newGlyphTessellator();
     if (!tess) return 1;
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessNormal(tess, 0.0, 0.0, 1.0);
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<Callback>(onBegin));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<Callback>(onEnd));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<Callback>(onEdgeFlag));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<Callback>(onVertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(onCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(onError));
 
     std::vector<float> combined, advances;
     std::size_t triangles = 0;
     std::vector<int> points, contourEnds, corners, entries;
     for (int code = 0; code < GLYPH_COUNT; ++code) {
         platform::GlyphOutline outline;
-        Recording r;
+        GlyphTessellation r;
         const bool present =
             platform::loadGlyphOutline(face, static_cast<unsigned char>(code), &outline);
         snapToGrid(&outline);
-        if (present) record(tess, outline, &r);
+        if (present) tessellateGlyph(tess, outline, &r);
+        const std::size_t added =
+            r.vertices.size() - std::min(r.vertices.size(), outline.points.size());
         // present, failed, points, contours, combined vertices, corners
         entries.insert(entries.end(),
                        {present ? 1 : 0, r.failed ? 1 : 0, static_cast<int>(outline.points.size()),
-                        static_cast<int>(outline.contourEnds.size()),
-                        static_cast<int>(r.combined.size() / 2),
+                        static_cast<int>(outline.contourEnds.size()), static_cast<int>(added),
                         static_cast<int>(r.corners.size())});
         encodeCorners(r.corners, &corners);
         triangles += r.corners.size() / 3;
@@ -187,7 +129,10 @@ int main(int argc, char** argv) {
         }
         contourEnds.insert(contourEnds.end(), outline.contourEnds.begin(),
                            outline.contourEnds.end());
-        combined.insert(combined.end(), r.combined.begin(), r.combined.end());
+        for (std::size_t i = r.vertices.size() - added; i < r.vertices.size(); ++i) {
+            combined.push_back(r.vertices[i].x);
+            combined.push_back(r.vertices[i].y);
+        }
     }
     gluDeleteTess(tess);
 
