@@ -3,6 +3,8 @@
 // sample. Prints the counts; exit code 0 when at least MIN_PERCENT of the blocks are equal.
 //
 // Usage: compare_pcm PLAYED.raw RENDER.wav BLOCK_FRAMES MIN_PERCENT
+#include "tools/common/wav_file.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,25 +21,9 @@ std::vector<unsigned char> readAll(const char* path) {
                                       std::istreambuf_iterator<char>());
 }
 
-unsigned u32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | unsigned(p[3]) << 24;
-}
-
 // The bytes of the WAV's data chunk.
 bool wavData(const std::vector<unsigned char>& wav, std::size_t* offset, std::size_t* size) {
-    if (wav.size() < 12 || std::memcmp(wav.data(), "RIFF", 4) || std::memcmp(&wav[8], "WAVE", 4))
-        return false;
-    std::size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        std::size_t length = u32(&wav[at + 4]);
-        if (std::memcmp(&wav[at], "data", 4) == 0) {
-            *offset = at + 8;
-            *size = std::min(length, wav.size() - at - 8);
-            return true;
-        }
-        at += 8 + length + (length & 1);
-    }
-    return false;
+    return tools::findWavData(wav.data(), wav.size(), offset, size);
 }
 
 } // namespace

@@ -34,7 +34,7 @@
 #include "tools/capture/progress_line.h"
 #include "tools/capture/video_encoder.h"
 #include "tools/common/output_file.h"
-#include "tools/common/wav_header.h"
+#include "tools/common/wav_file.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

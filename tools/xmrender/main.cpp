@@ -23,7 +23,7 @@
 #include "platform/process.h"
 #include "tools/common/arguments.h"
 #include "tools/common/output_file.h"
-#include "tools/common/wav_header.h"
+#include "tools/common/wav_file.h"
 #include "tools/xmrender/render_module.h"
 
 namespace {

@@ -13,6 +13,9 @@
 // of order), and the first run starts in the render's first two seconds (the music is heard
 // from its beginning). A false start of the stream in its first ring is set aside first (see
 // below). 1 otherwise, 2 for bad input.
+#include "tools/common/wav_file.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,19 +53,10 @@ std::vector<std::uint32_t> frames(const unsigned char* bytes, std::size_t size) 
 
 // The frames of the WAV's data chunk (16-bit stereo is assumed, as xmrender writes it).
 bool wavFrames(const std::vector<unsigned char>& wav, std::vector<std::uint32_t>* out) {
-    if (wav.size() < 12 || std::memcmp(wav.data(), "RIFF", 4) || std::memcmp(&wav[8], "WAVE", 4))
-        return false;
-    std::size_t at = 12;
-    while (at + 8 <= wav.size()) {
-        std::size_t length = u32(&wav[at + 4]);
-        if (std::memcmp(&wav[at], "data", 4) == 0) {
-            length = std::min(length, wav.size() - at - 8);
-            *out = frames(&wav[at + 8], length);
-            return true;
-        }
-        at += 8 + length + (length & 1);
-    }
-    return false;
+    std::size_t offset = 0, length = 0;
+    if (!tools::findWavData(wav.data(), wav.size(), &offset, &length)) return false;
+    *out = frames(&wav[offset], length);
+    return true;
 }
 
 std::uint64_t hashWindow(const std::uint32_t* f) {
