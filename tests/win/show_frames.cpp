@@ -11,6 +11,7 @@
 #include "app/frame_clock.h"
 #include "app/show.h"
 #include "app/timeline.h"
+#include "gfx/read_back.h"
 #include "platform/timer.h"
 #include "scenes/show_state.h"
 
@@ -41,16 +42,13 @@ struct Frames {
 };
 
 bool writePpm(const std::string& path) {
-    std::vector<unsigned char> rgb(std::size_t(WIDTH) * HEIGHT * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<std::uint8_t> rgba;
+    readBackRgba(WIDTH, HEIGHT, GL_BACK, &rgba);
+    const std::vector<std::uint8_t> rgb = rgbTopDown(rgba, WIDTH, HEIGHT);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
-    const std::size_t row = std::size_t(WIDTH) * 3;
-    for (int y = HEIGHT - 1; y >= 0; --y)
-        std::fwrite(&rgb[std::size_t(y) * row], 1, row, f);
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
     return std::fclose(f) == 0;
 }
 

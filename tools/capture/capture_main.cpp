@@ -20,6 +20,7 @@
 #include "app/show_music.h"
 #include "app/timeline.h"
 #include "gfx/enneper_mesh.h"
+#include "gfx/read_back.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/dialogs.h"
@@ -159,10 +160,7 @@ int refuse(const std::string& why) {
 // The frame just drawn, RGBA with its rows bottom first, from wherever it was drawn.
 void readFrame(Capture& c) {
     const CaptureOptions& o = *c.options;
-    c.pixels.resize(std::size_t(o.width) * o.height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(c.target ? GL_COLOR_ATTACHMENT0 : GL_BACK);
-    glReadPixels(0, 0, o.width, o.height, GL_RGBA, GL_UNSIGNED_BYTE, c.pixels.data());
+    readBackRgba(o.width, o.height, c.target ? GL_COLOR_ATTACHMENT0 : GL_BACK, &c.pixels);
 }
 
 RgbImage pngImage(const Capture& c) {
@@ -170,16 +168,7 @@ RgbImage pngImage(const Capture& c) {
     RgbImage image;
     image.width = o.width;
     image.height = o.height;
-    image.rgb.resize(std::size_t(o.width) * o.height * 3);
-    for (int y = 0; y < o.height; ++y) {
-        const std::uint8_t* from = &c.pixels[std::size_t(o.height - 1 - y) * o.width * 4];
-        std::uint8_t* to = &image.rgb[std::size_t(y) * o.width * 3];
-        for (int x = 0; x < o.width; ++x) {
-            to[3 * x] = from[4 * x];
-            to[3 * x + 1] = from[4 * x + 1];
-            to[3 * x + 2] = from[4 * x + 2];
-        }
-    }
+    image.rgb = rgbTopDown(c.pixels, o.width, o.height);
     return image;
 }
 

@@ -1,4 +1,5 @@
 #include "tests/gl/support/gl_fixture.h"
+#include "gfx/read_back.h"
 
 #include "app/gl_window.h"
 #include "scenes/gl_state.h"
@@ -34,14 +35,9 @@ RgbImage readBackBuffer() {
     RgbImage image;
     image.width = 640;
     image.height = 480;
-    std::vector<std::uint8_t> raw(640 * 480 * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-    image.rgb.resize(raw.size());
-    for (int y = 0; y < 480; ++y)
-        std::copy(raw.begin() + (479 - y) * 640 * 3, raw.begin() + (480 - y) * 640 * 3,
-                  image.rgb.begin() + y * 640 * 3);
+    std::vector<std::uint8_t> rgba;
+    readBackRgba(640, 480, GL_BACK, &rgba);
+    image.rgb = rgbTopDown(rgba, 640, 480);
     return image;
 }
 

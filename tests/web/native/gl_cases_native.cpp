@@ -1,6 +1,7 @@
 // gl-cases OUT: draws each scene of tests/web/gl_cases.h in the show's own window (640 x 480,
 // windowed) and writes it as OUT/case_N.png, read from the back buffer before the swap.
 #include "app/gl_window.h"
+#include "gfx/read_back.h"
 #include "tests/web/gl_cases.h"
 #include "tools/capture/png_file.h"
 
@@ -23,13 +24,9 @@ int main(int argc, char** argv) {
         RgbImage image;
         image.width = 640;
         image.height = 480;
-        std::vector<unsigned char> raw(640 * 480 * 3);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, raw.data());
-        image.rgb.resize(raw.size());
-        for (int y = 0; y < 480; ++y)
-            std::memcpy(&image.rgb[y * 640 * 3], &raw[(479 - y) * 640 * 3], 640 * 3);
+        std::vector<std::uint8_t> rgba;
+        readBackRgba(640, 480, GL_BACK, &rgba);
+        image.rgb = rgbTopDown(rgba, 640, 480);
         if (!writePng(std::string(argv[1]) + "/case_" + std::to_string(i) + ".png", image))
             failed = 1;
         mainWindow->swapBuffers();
