@@ -10,8 +10,7 @@ void readBackRgba(int width, int height, unsigned buffer, std::vector<std::uint8
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
 }
 
-std::vector<std::uint8_t> rgbTopDown(const std::vector<std::uint8_t>& rgba, int width,
-                                     int height) {
+std::vector<std::uint8_t> rgbTopDown(const std::vector<std::uint8_t>& rgba, int width, int height) {
     std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* from = &rgba[std::size_t(height - 1 - y) * width * 4];

@@ -11,5 +11,4 @@
 void readBackRgba(int width, int height, unsigned buffer, std::vector<std::uint8_t>* rgba);
 
 // The same pixels as 8-bit RGB with the top row first, as pictures store them.
-std::vector<std::uint8_t> rgbTopDown(const std::vector<std::uint8_t>& rgba, int width,
-                                     int height);
+std::vector<std::uint8_t> rgbTopDown(const std::vector<std::uint8_t>& rgba, int width, int height);
