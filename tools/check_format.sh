@@ -3,7 +3,9 @@
 # (.clang-format at the root), and names the files. With --fix it formats them instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
+# The files git tracks and the new ones it does not ignore, so a file is checked before it is
+# committed.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.c' '*.cpp' '*.h')
 if [ "${1:-}" = --fix ]; then
   clang-format -i "${files[@]}"
   exit 0
