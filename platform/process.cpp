@@ -4,8 +4,8 @@
 // question boxes in a child process and waits for it; on a stop the child is killed, so the
 // wait ends and the program can go on to its own orderly end.
 #include "platform/process.h"
+#include "platform/process_state.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +19,6 @@
 
 namespace platform {
 namespace {
-
-std::atomic<int> firstStopSignal{0};
-std::atomic<StopHandler> stopHandler{nullptr};
-const char* currentProgramName = "invite";
 
 // Kills our child processes: every pid in /proc/self/task/*/children.
 void killChildren() {
@@ -45,10 +41,10 @@ void waitForSignals(sigset_t signals) {
     for (;;) {
         int signal = 0;
         if (sigwait(&signals, &signal) != 0) continue;
-        int none = 0;
-        firstStopSignal.compare_exchange_strong(none, signal);
+        // Recorded before the box's helper process is ended, so that its caller, whose wait
+        // then returns, finds the stop.
+        recordStopSignal(signal);
         killChildren();
-        if (StopHandler handler = stopHandler.load()) handler(signal);
     }
 }
 
@@ -75,24 +71,8 @@ void installStopSignals() {
     std::thread(waitForSignals, signals).detach();
 }
 
-int stopSignal() {
-    return firstStopSignal.load();
-}
-
-void onStop(StopHandler handler) {
-    stopHandler.store(handler);
-}
-
 bool standardInputIsTerminal() {
     return isatty(0) == 1;
-}
-
-void setProgramName(const char* name) {
-    currentProgramName = name;
-}
-
-const char* programName() {
-    return currentProgramName;
 }
 
 } // namespace platform

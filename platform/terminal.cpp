@@ -6,7 +6,6 @@
 
 #include "platform/process.h"
 
-#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -44,14 +43,6 @@ bool readLine(std::string* line) {
     }
 }
 
-std::string lowered(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return out;
-}
-
 } // namespace
 
 BoxAnswer askOnTerminal(const char* question) {
@@ -69,17 +60,11 @@ BoxAnswer askOnTerminal(const char* question) {
         std::string line;
         if (!readLine(&line)) {
             writeAll(out, "\n");
+            answer = BoxAnswer::Closed;
             break;
         }
-        std::string word = lowered(line);
-        if (word.empty() || word == "y" || word == "yes") {
-            answer = BoxAnswer::Yes;
-            break;
-        }
-        if (word == "n" || word == "no") {
-            answer = BoxAnswer::No;
-            break;
-        }
+        answer = terminalAnswer(line);
+        if (answer != BoxAnswer::Failed) break;
         writeAll(out, "Please answer y or n.\n");
     }
     if (opened >= 0) close(opened);

@@ -4,26 +4,10 @@
 #include "platform/process.h"
 
 namespace platform {
-namespace {
-
-const char* currentProgramName = "invite";
-
-} // namespace
-
 void ensureStandardStreams() {}
 void installStopSignals() {}
-int stopSignal() {
-    return 0;
-}
-void onStop(StopHandler) {}
 bool standardInputIsTerminal() {
     return false;
-}
-void setProgramName(const char* name) {
-    currentProgramName = name;
-}
-const char* programName() {
-    return currentProgramName;
 }
 
 } // namespace platform

@@ -3,23 +3,17 @@
 // nothing to open. The C run-time turns Ctrl+C and Ctrl+Break of a console into SIGINT and
 // SIGBREAK, and a request to end into SIGTERM; the handler only records the signal.
 #include "platform/process.h"
+#include "platform/process_state.h"
 
-#include <atomic>
 #include <csignal>
 #include <io.h>
 
 namespace platform {
 namespace {
 
-std::atomic<int> firstStopSignal{0};
-std::atomic<StopHandler> stopHandler{nullptr};
-const char* currentProgramName = "invite";
-
 void recordSignal(int signal) {
-    int none = 0;
-    firstStopSignal.compare_exchange_strong(none, signal);
     std::signal(signal, recordSignal);
-    if (StopHandler handler = stopHandler.load()) handler(signal);
+    recordStopSignal(signal);
 }
 
 } // namespace
@@ -31,24 +25,8 @@ void installStopSignals() {
     std::signal(SIGTERM, recordSignal);
 }
 
-int stopSignal() {
-    return firstStopSignal.load();
-}
-
-void onStop(StopHandler handler) {
-    stopHandler.store(handler);
-}
-
 bool standardInputIsTerminal() {
     return _isatty(0) != 0;
-}
-
-void setProgramName(const char* name) {
-    currentProgramName = name;
-}
-
-const char* programName() {
-    return currentProgramName;
 }
 
 } // namespace platform

@@ -4,7 +4,6 @@
 
 #include "platform/process.h"
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -17,12 +16,8 @@ BoxAnswer askOnTerminal(const char* question) {
         std::fflush(stderr);
         char buffer[64];
         if (!std::fgets(buffer, sizeof buffer, stdin) || stopSignal()) return BoxAnswer::Closed;
-        std::string word;
-        for (const char* c = buffer; *c; ++c)
-            if (!std::isspace(static_cast<unsigned char>(*c)))
-                word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
-        if (word.empty() || word == "y" || word == "yes") return BoxAnswer::Yes;
-        if (word == "n" || word == "no") return BoxAnswer::No;
+        const BoxAnswer answer = terminalAnswer(buffer);
+        if (answer != BoxAnswer::Failed) return answer;
         std::fprintf(stderr, "Please answer y or n.\n");
     }
 }
