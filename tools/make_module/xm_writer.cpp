@@ -1,158 +1,97 @@
 #include "xm_writer.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace xm {
 
 namespace {
 
-constexpr uint32_t HEADER_SIZE = 276;            // from offset 60: fixed fields and 256 orders
-constexpr uint32_t INSTRUMENT_HEADER_SIZE = 263; // as the tracker writes it, padding included
-constexpr uint32_t SAMPLE_HEADER_SIZE = 40;
-
-struct Bytes {
-    std::vector<uint8_t> out;
-    void u8(unsigned v) { out.push_back(static_cast<uint8_t>(v)); }
-    void u16(unsigned v) {
-        u8(v & 0xFF);
-        u8((v >> 8) & 0xFF);
-    }
-    void u32(uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    }
-    void text(const std::string& s, size_t size) {
-        for (size_t i = 0; i < size; ++i)
-            u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-    }
-    void zeros(size_t n) { out.insert(out.end(), n, 0); }
-};
+using xm_file::ByteWriter;
 
 std::vector<uint8_t> packPattern(const Pattern& p, int channels) {
-    Bytes b;
+    ByteWriter b;
     for (int i = 0; i < p.rows * channels; ++i) {
         const Cell& c = p.cells[static_cast<size_t>(i)];
-        if (c.note != 0 && c.instrument != 0 && c.volume != 0 && c.effect != 0 && c.param != 0) {
-            b.u8(c.note);
-            b.u8(c.instrument);
-            b.u8(c.volume);
-            b.u8(c.effect);
-            b.u8(c.param);
-            continue;
-        }
-        const unsigned flags = 0x80 | (c.note ? 1 : 0) | (c.instrument ? 2 : 0) |
-                               (c.volume ? 4 : 0) | (c.effect ? 8 : 0) | (c.param ? 16 : 0);
-        b.u8(flags);
-        if (c.note) b.u8(c.note);
-        if (c.instrument) b.u8(c.instrument);
-        if (c.volume) b.u8(c.volume);
-        if (c.effect) b.u8(c.effect);
-        if (c.param) b.u8(c.param);
+        xm_file::writeCell(b, c.note, c.instrument, c.volume, c.effect, c.param,
+                           xm_file::CellForm::PLAIN_WHEN_FULL);
     }
-    return b.out;
+    return b.bytes;
 }
 
-void writeEnvelopePoints(Bytes& b, const Envelope& e) {
-    for (int i = 0; i < MAX_ENVELOPE_POINTS; ++i) {
-        if (i < static_cast<int>(e.points.size())) {
-            b.u16(e.points[static_cast<size_t>(i)].x);
-            b.u16(e.points[static_cast<size_t>(i)].y);
-        } else {
-            b.u32(0);
-        }
-    }
+xm_file::Envelope fileEnvelope(const Envelope& e) {
+    xm_file::Envelope out;
+    for (size_t i = 0; i < e.points.size() && i < MAX_ENVELOPE_POINTS; ++i)
+        out.points[i] = e.points[i];
+    out.pointCount = static_cast<uint8_t>(e.points.size());
+    out.sustain = e.sustain;
+    out.loopStart = e.loopStart;
+    out.loopEnd = e.loopEnd;
+    out.type = e.type;
+    return out;
 }
 
-// Sample values as the file stores them: each the difference from the one before, in 8 or
-// 16 bits (wrapping), starting from 0.
-void writeSampleData(Bytes& b, const Sample& s) {
-    int32_t previous = 0;
-    for (int16_t v : s.data) {
-        if (s.sixteenBit) {
-            b.u16(static_cast<uint16_t>(v - previous));
-        } else {
-            b.u8(static_cast<uint8_t>(v - previous));
-        }
-        previous = v;
-    }
-}
+void writeInstrument(ByteWriter& b, const Instrument& ins) {
+    xm_file::InstrumentHeader h;
+    h.name = ins.name;
+    h.sampleCount = static_cast<uint16_t>(ins.samples.size());
+    std::copy(std::begin(ins.sampleMap), std::end(ins.sampleMap), h.sampleMap);
+    h.volume = fileEnvelope(ins.volume);
+    h.panning = fileEnvelope(ins.panning);
+    h.vibratoType = ins.vibratoType;
+    h.vibratoSweep = ins.vibratoSweep;
+    h.vibratoDepth = ins.vibratoDepth;
+    h.vibratoRate = ins.vibratoRate;
+    h.fadeout = ins.fadeout;
+    xm_file::writeInstrumentHeader(b, h);
 
-void writeInstrument(Bytes& b, const Instrument& ins) {
-    const size_t start = b.out.size();
-    b.u32(INSTRUMENT_HEADER_SIZE);
-    b.text(ins.name, 22);
-    b.u8(0); // type
-    b.u16(static_cast<unsigned>(ins.samples.size()));
-    b.u32(SAMPLE_HEADER_SIZE);
-    for (uint8_t slot : ins.sampleMap)
-        b.u8(slot);
-    writeEnvelopePoints(b, ins.volume);
-    writeEnvelopePoints(b, ins.panning);
-    b.u8(static_cast<unsigned>(ins.volume.points.size()));
-    b.u8(static_cast<unsigned>(ins.panning.points.size()));
-    b.u8(ins.volume.sustain);
-    b.u8(ins.volume.loopStart);
-    b.u8(ins.volume.loopEnd);
-    b.u8(ins.panning.sustain);
-    b.u8(ins.panning.loopStart);
-    b.u8(ins.panning.loopEnd);
-    b.u8(ins.volume.type);
-    b.u8(ins.panning.type);
-    b.u8(ins.vibratoType);
-    b.u8(ins.vibratoSweep);
-    b.u8(ins.vibratoDepth);
-    b.u8(ins.vibratoRate);
-    b.u16(ins.fadeout);
-    b.zeros(INSTRUMENT_HEADER_SIZE - (b.out.size() - start));
-
+    // Loop positions are stored in bytes, and only for a sample that loops.
     for (const Sample& s : ins.samples) {
         const uint32_t unit = s.sixteenBit ? 2 : 1;
         const bool loops = s.loop != Loop::NONE;
-        b.u32(static_cast<uint32_t>(s.data.size()) * unit);
-        b.u32(loops ? s.loopStart * unit : 0);
-        b.u32(loops ? s.loopLength * unit : 0);
-        b.u8(s.volume);
-        b.u8(static_cast<uint8_t>(s.finetune));
-        b.u8(static_cast<unsigned>(s.loop) | (s.sixteenBit ? 0x10 : 0));
-        b.u8(s.panning);
-        b.u8(static_cast<uint8_t>(s.relativeNote));
-        b.u8(0); // reserved
-        b.text(s.name, 22);
+        xm_file::SampleHeader sh;
+        sh.length = static_cast<uint32_t>(s.data.size()) * unit;
+        sh.loopStart = loops ? s.loopStart * unit : 0;
+        sh.loopLength = loops ? s.loopLength * unit : 0;
+        sh.volume = s.volume;
+        sh.finetune = s.finetune;
+        sh.type = static_cast<uint8_t>(static_cast<unsigned>(s.loop) |
+                                       (s.sixteenBit ? xm_file::SAMPLE_SIXTEEN_BIT : 0));
+        sh.panning = s.panning;
+        sh.relativeNote = s.relativeNote;
+        sh.name = s.name;
+        xm_file::writeSampleHeader(b, sh);
     }
     for (const Sample& s : ins.samples)
-        writeSampleData(b, s);
+        xm_file::writeSampleDeltas(b, s.data, s.sixteenBit);
 }
 
 } // namespace
 
 std::vector<uint8_t> encode(const Module& m) {
-    Bytes b;
-    b.text("Extended Module: ", 17);
-    b.text(m.name, 20);
-    b.u8(0x1A);
-    b.text(m.tracker, 20);
-    b.u16(0x0104); // format version
-    b.u32(HEADER_SIZE);
-    b.u16(static_cast<unsigned>(m.orders.size()));
-    b.u16(m.restart);
-    b.u16(static_cast<unsigned>(m.channels));
-    b.u16(static_cast<unsigned>(m.patterns.size()));
-    b.u16(static_cast<unsigned>(m.instruments.size()));
-    b.u16(m.linearFrequencies ? 1 : 0);
-    b.u16(m.speed);
-    b.u16(m.bpm);
-    for (size_t i = 0; i < 256; ++i)
-        b.u8(i < m.orders.size() ? m.orders[i] : 0);
+    ByteWriter b;
+    xm_file::ModuleHeader h;
+    h.name = m.name;
+    h.tracker = m.tracker;
+    h.songLength = static_cast<uint16_t>(m.orders.size());
+    h.restart = m.restart;
+    h.channels = static_cast<uint16_t>(m.channels);
+    h.patternCount = static_cast<uint16_t>(m.patterns.size());
+    h.instrumentCount = static_cast<uint16_t>(m.instruments.size());
+    h.flags = m.linearFrequencies ? 1 : 0;
+    h.speed = m.speed;
+    h.bpm = m.bpm;
+    h.orders = m.orders;
+    xm_file::writeModuleHeader(b, h);
 
     for (const Pattern& p : m.patterns) {
         const std::vector<uint8_t> packed = packPattern(p, m.channels);
-        b.u32(9); // pattern header length
-        b.u8(0);  // packing type
-        b.u16(static_cast<unsigned>(p.rows));
-        b.u16(static_cast<unsigned>(packed.size()));
-        b.out.insert(b.out.end(), packed.begin(), packed.end());
+        xm_file::writePattern(b, static_cast<uint16_t>(p.rows),
+                              static_cast<uint16_t>(packed.size()), packed);
     }
     for (const Instrument& ins : m.instruments)
         writeInstrument(b, ins);
-    return b.out;
+    return b.bytes;
 }
 
 } // namespace xm

@@ -7,6 +7,8 @@
 // (1 = C-0, 97 = key off), instruments are 1-based, envelope points are in ticks, fade-out is
 // the value the file stores, and loop positions are counted in samples (the writer turns them
 // into bytes for 16-bit data).
+#include "tools/common/xm_file_writer.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
 namespace xm {
 
 constexpr uint8_t NOTE_KEY_OFF = 97;
-constexpr int MAX_ENVELOPE_POINTS = 12;
+constexpr int MAX_ENVELOPE_POINTS = xm_file::ENVELOPE_POINTS;
 
 // Envelope type bits and sample loop kinds, as stored.
 constexpr uint8_t ENVELOPE_ON = 1;
@@ -43,10 +45,7 @@ struct Pattern {
     std::vector<Cell> cells; // rows x channels, row by row
 };
 
-struct EnvelopePoint {
-    uint16_t x; // tick
-    uint16_t y; // 0..64 (panning: 32 is the centre)
-};
+using EnvelopePoint = xm_file::EnvelopePoint; // x in ticks, y 0..64
 
 struct Envelope {
     std::vector<EnvelopePoint> points; // at most MAX_ENVELOPE_POINTS

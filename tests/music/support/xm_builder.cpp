@@ -2,36 +2,20 @@
 
 #include "music/module_source.h"
 #include "music/xm_loader.h"
+#include "tools/common/xm_file_writer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace xmb {
 
 namespace {
 
-struct Writer {
-    std::vector<uint8_t> bytes;
-    void u8(unsigned v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void u16(unsigned v) {
-        u8(v & 0xFF);
-        u8((v >> 8) & 0xFF);
-    }
-    void u32(uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    }
-    void text(const std::string& s, size_t size) {
-        for (size_t i = 0; i < size; ++i)
-            u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
-    }
-    void append(const std::vector<uint8_t>& more) {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-    }
-};
+using xm_file::ByteWriter;
 
 [[noreturn]] void fail(const std::string& what, const std::string& text) {
     std::fprintf(stderr, "xm_builder: %s in \"%s\"\n", what.c_str(), text.c_str());
@@ -87,117 +71,90 @@ void parseEffect(const std::string& field, const std::string& text, Cell& c) {
 }
 
 std::vector<uint8_t> encodeCells(const PatternSpec& p, int channels) {
-    Writer w;
+    ByteWriter w;
+    const xm_file::CellForm form =
+        p.unpacked ? xm_file::CellForm::PLAIN : xm_file::CellForm::PACKED;
     size_t count = static_cast<size_t>(std::max(p.rows, 0)) * static_cast<size_t>(channels);
     for (size_t i = 0; i < count; ++i) {
         Cell c = i < p.cells.size() ? p.cells[i] : Cell{};
-        if (p.unpacked && c.note < 0x80) {
-            w.u8(c.note);
-            w.u8(c.instrument);
-            w.u8(c.volumeColumn);
-            w.u8(c.effect);
-            w.u8(c.param);
-            continue;
-        }
-        unsigned mask = (c.note ? 1 : 0) | (c.instrument ? 2 : 0) | (c.volumeColumn ? 4 : 0) |
-                        (c.effect ? 8 : 0) | (c.param ? 16 : 0);
-        w.u8(0x80 | mask);
-        if (c.note) w.u8(c.note);
-        if (c.instrument) w.u8(c.instrument);
-        if (c.volumeColumn) w.u8(c.volumeColumn);
-        if (c.effect) w.u8(c.effect);
-        if (c.param) w.u8(c.param);
+        xm_file::writeCell(w, c.note, c.instrument, c.volumeColumn, c.effect, c.param, form);
     }
     return w.bytes;
 }
 
-std::vector<uint8_t> encodeSampleData(const SampleSpec& s) {
-    if (s.rawData) return *s.rawData;
-    Writer w;
-    if (s.sixteenBit) {
-        int16_t previous = 0;
-        for (int16_t v : s.values) {
-            w.u16(
-                static_cast<uint16_t>(static_cast<uint16_t>(v) - static_cast<uint16_t>(previous)));
-            previous = v;
-        }
-    } else {
-        uint8_t previous = 0;
-        for (int16_t v : s.values) {
-            auto byte = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-            w.u8(static_cast<uint8_t>(byte - previous));
-            previous = byte;
-        }
-    }
-    return w.bytes;
+// 8-bit samples keep the high byte of each value.
+std::vector<int16_t> storedValues(const SampleSpec& s) {
+    if (s.sixteenBit) return s.values;
+    std::vector<int16_t> bytes;
+    bytes.reserve(s.values.size());
+    for (int16_t v : s.values)
+        bytes.push_back(static_cast<int8_t>(static_cast<uint16_t>(v) >> 8));
+    return bytes;
 }
 
-void writeEnvelopePoints(Writer& w, const EnvelopeSpec& e) {
-    for (size_t i = 0; i < 12; ++i) {
-        EnvelopePoint p = i < e.points.size() ? e.points[i] : EnvelopePoint{0, 0};
-        w.u16(p.x);
-        w.u16(p.y);
-    }
+xm_file::Envelope fileEnvelope(const EnvelopeSpec& e) {
+    xm_file::Envelope out;
+    for (size_t i = 0; i < e.points.size() && i < xm_file::ENVELOPE_POINTS; ++i)
+        out.points[i] = {e.points[i].x, e.points[i].y};
+    out.pointCount =
+        e.rawPointCount
+            ? *e.rawPointCount
+            : static_cast<uint8_t>(std::min<size_t>(e.points.size(), xm_file::ENVELOPE_POINTS));
+    out.sustain = e.sustain;
+    out.loopStart = e.loopStart;
+    out.loopEnd = e.loopEnd;
+    out.type = e.type;
+    return out;
 }
 
-uint8_t pointCount(const EnvelopeSpec& e) {
-    if (e.rawPointCount) return *e.rawPointCount;
-    return static_cast<uint8_t>(std::min<size_t>(e.points.size(), 12));
-}
+void writeInstrument(ByteWriter& w, const InstrumentSpec& in) {
+    const bool hasSamples = !in.samples.empty() || (in.rawSampleCount && *in.rawSampleCount > 0);
+    xm_file::InstrumentHeader h;
+    h.size = in.rawHeaderSize ? *in.rawHeaderSize
+                              : (hasSamples ? xm_file::INSTRUMENT_HEADER_SIZE
+                                            : xm_file::SHORT_INSTRUMENT_HEADER_SIZE);
+    h.sizeField = in.rawHeaderSizeField ? *in.rawHeaderSizeField : h.size;
+    h.name = in.name;
+    h.sampleCount =
+        in.rawSampleCount ? *in.rawSampleCount : static_cast<uint16_t>(in.samples.size());
+    h.withSampleFields = hasSamples;
+    h.sampleHeaderSize =
+        in.rawSampleHeaderSize ? *in.rawSampleHeaderSize : xm_file::SAMPLE_HEADER_SIZE;
+    std::copy(std::begin(in.sampleMap), std::end(in.sampleMap), h.sampleMap);
+    h.volume = fileEnvelope(in.volume);
+    h.panning = fileEnvelope(in.pan);
+    h.vibratoType = in.vibratoType;
+    h.vibratoSweep = in.vibratoSweep;
+    h.vibratoDepth = in.vibratoDepth;
+    h.vibratoRate = in.vibratoRate;
+    h.fadeout = in.fadeout;
+    xm_file::writeInstrumentHeader(w, h);
 
-std::vector<uint8_t> encodeInstrument(const InstrumentSpec& in) {
-    bool hasSamples = !in.samples.empty() || (in.rawSampleCount && *in.rawSampleCount > 0);
-    uint32_t headerSize = in.rawHeaderSize ? *in.rawHeaderSize : (hasSamples ? 263u : 29u);
-    Writer h;
-    h.u32(in.rawHeaderSizeField ? *in.rawHeaderSizeField : headerSize);
-    h.text(in.name, 22);
-    h.u8(0);
-    h.u16(in.rawSampleCount ? *in.rawSampleCount : static_cast<unsigned>(in.samples.size()));
-    if (hasSamples) {
-        h.u32(in.rawSampleHeaderSize ? *in.rawSampleHeaderSize : 40);
-        for (uint8_t slot : in.sampleMap)
-            h.u8(slot);
-        writeEnvelopePoints(h, in.volume);
-        writeEnvelopePoints(h, in.pan);
-        h.u8(pointCount(in.volume));
-        h.u8(pointCount(in.pan));
-        h.u8(in.volume.sustain);
-        h.u8(in.volume.loopStart);
-        h.u8(in.volume.loopEnd);
-        h.u8(in.pan.sustain);
-        h.u8(in.pan.loopStart);
-        h.u8(in.pan.loopEnd);
-        h.u8(in.volume.type);
-        h.u8(in.pan.type);
-        h.u8(in.vibratoType);
-        h.u8(in.vibratoSweep);
-        h.u8(in.vibratoDepth);
-        h.u8(in.vibratoRate);
-        h.u16(in.fadeout);
-    }
-    // The header occupies exactly its declared size: shorter cuts the fields, longer pads.
-    h.bytes.resize(headerSize, 0);
-
-    Writer w;
-    w.append(h.bytes);
     for (const SampleSpec& s : in.samples) {
-        uint32_t width = s.sixteenBit ? 2 : 1;
-        uint32_t length = static_cast<uint32_t>(s.values.size()) * width;
-        if (s.rawData) length = static_cast<uint32_t>(s.rawData->size());
-        w.u32(s.rawLength ? *s.rawLength : length);
-        w.u32(s.rawLoopStart ? *s.rawLoopStart : s.loopStart * width);
-        w.u32(s.rawLoopLength ? *s.rawLoopLength : s.loopLength * width);
-        w.u8(s.volume);
-        w.u8(static_cast<uint8_t>(s.finetune));
-        w.u8(s.rawType ? *s.rawType : static_cast<unsigned>(s.loop | (s.sixteenBit ? 0x10 : 0)));
-        w.u8(s.panning);
-        w.u8(static_cast<uint8_t>(s.relativeNote));
-        w.u8(0);
-        w.text(s.name, 22);
+        const uint32_t width = s.sixteenBit ? 2 : 1;
+        const uint32_t length = s.rawData ? static_cast<uint32_t>(s.rawData->size())
+                                          : static_cast<uint32_t>(s.values.size()) * width;
+        xm_file::SampleHeader sh;
+        sh.length = s.rawLength ? *s.rawLength : length;
+        sh.loopStart = s.rawLoopStart ? *s.rawLoopStart : s.loopStart * width;
+        sh.loopLength = s.rawLoopLength ? *s.rawLoopLength : s.loopLength * width;
+        sh.volume = s.volume;
+        sh.finetune = s.finetune;
+        sh.type =
+            s.rawType
+                ? *s.rawType
+                : static_cast<uint8_t>(s.loop | (s.sixteenBit ? xm_file::SAMPLE_SIXTEEN_BIT : 0));
+        sh.panning = s.panning;
+        sh.relativeNote = s.relativeNote;
+        sh.name = s.name;
+        xm_file::writeSampleHeader(w, sh);
     }
-    for (const SampleSpec& s : in.samples)
-        w.append(encodeSampleData(s));
-    return w.bytes;
+    for (const SampleSpec& s : in.samples) {
+        if (s.rawData)
+            w.append(*s.rawData);
+        else
+            xm_file::writeSampleDeltas(w, storedValues(s), s.sixteenBit);
+    }
 }
 
 } // namespace
@@ -267,29 +224,25 @@ std::vector<uint8_t> build(const ModuleSpec& m) {
     std::vector<PatternSpec> patterns = m.patterns;
     if (patterns.empty()) patterns.push_back(PatternSpec{});
 
-    Writer w;
-    std::string signature = m.rawSignature ? *m.rawSignature : "Extended Module: ";
-    w.text(signature, 17);
-    w.text(m.name, 20);
-    w.u8(0x1A);
-    w.text("xm_builder", 20);
-    w.u16(0x0104);
-    Writer header;
-    header.u32(m.rawHeaderSizeField ? *m.rawHeaderSizeField : m.headerSize);
-    header.u16(m.rawSongLength ? *m.rawSongLength : static_cast<unsigned>(m.orders.size()));
-    header.u16(m.restart);
-    header.u16(m.rawChannels ? *m.rawChannels : static_cast<unsigned>(m.channels));
-    header.u16(m.rawPatternCount ? *m.rawPatternCount : static_cast<unsigned>(patterns.size()));
-    header.u16(m.rawInstrumentCount ? *m.rawInstrumentCount
-                                    : static_cast<unsigned>(m.instruments.size()));
-    header.u16(m.flags);
-    header.u16(m.speed);
-    header.u16(m.bpm);
-    for (size_t i = 0; i < 256; ++i)
-        header.u8(i < m.orders.size() ? m.orders[i] : 0);
-    // The header occupies exactly its declared size, counted from offset 60.
-    header.bytes.resize(m.headerSize, 0);
-    w.append(header.bytes);
+    ByteWriter w;
+    xm_file::ModuleHeader h;
+    if (m.rawSignature) h.signature = *m.rawSignature;
+    h.name = m.name;
+    h.tracker = "xm_builder";
+    h.size = m.headerSize;
+    h.sizeField = m.rawHeaderSizeField ? *m.rawHeaderSizeField : m.headerSize;
+    h.songLength = m.rawSongLength ? *m.rawSongLength : static_cast<uint16_t>(m.orders.size());
+    h.restart = m.restart;
+    h.channels = m.rawChannels ? *m.rawChannels : static_cast<uint16_t>(m.channels);
+    h.patternCount =
+        m.rawPatternCount ? *m.rawPatternCount : static_cast<uint16_t>(patterns.size());
+    h.instrumentCount =
+        m.rawInstrumentCount ? *m.rawInstrumentCount : static_cast<uint16_t>(m.instruments.size());
+    h.flags = m.flags;
+    h.speed = m.speed;
+    h.bpm = m.bpm;
+    h.orders = m.orders;
+    xm_file::writeModuleHeader(w, h);
 
     for (const PatternSpec& p : patterns) {
         std::vector<uint8_t> packed;
@@ -297,14 +250,12 @@ std::vector<uint8_t> build(const ModuleSpec& m) {
             packed = *p.rawPacked;
         else if (!p.emptyAsZero)
             packed = encodeCells(p, m.channels);
-        w.u32(9);
-        w.u8(0);
-        w.u16(p.rawRows ? *p.rawRows : static_cast<unsigned>(p.rows));
-        w.u16(p.rawPackedSize ? *p.rawPackedSize : static_cast<unsigned>(packed.size()));
-        w.append(packed);
+        xm_file::writePattern(
+            w, p.rawRows ? *p.rawRows : static_cast<uint16_t>(p.rows),
+            p.rawPackedSize ? *p.rawPackedSize : static_cast<uint16_t>(packed.size()), packed);
     }
     for (const InstrumentSpec& in : m.instruments)
-        w.append(encodeInstrument(in));
+        writeInstrument(w, in);
     w.append(m.trailing);
     return w.bytes;
 }
