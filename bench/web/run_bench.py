@@ -13,6 +13,7 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "web"))
 from browser import chromium, wait_for  # noqa: E402
+from private_display import private_display  # noqa: E402
 
 ROWS = ["1 Enneper trio", "2 blended Enneper trio", "3 backdrop + invitation words",
         "4 knot trio", "5 textured knot", "6 knot quartet + additive knots",
@@ -20,21 +21,11 @@ ROWS = ["1 Enneper trio", "2 blended Enneper trio", "3 backdrop + invitation wor
 
 
 def native_figures(native_build, frames):
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-noreset", "-nolisten", "tcp"], pass_fds=(write,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as f:
-        display = f.readline().strip()
-    try:
-        env = dict(os.environ, DISPLAY=":" + display, LIBGL_ALWAYS_SOFTWARE="1")
+    with private_display() as display:
+        env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
         env.setdefault("LP_NUM_THREADS", "2")
         out = subprocess.run([os.path.join(native_build, "bench", "bench_scenes"), str(frames)],
                              env=env, capture_output=True, text=True, timeout=600).stdout
-    finally:
-        xvfb.kill()
-        xvfb.wait()
     # Lines that start with a row number, then the median in ms somewhere after it.
     figures = {}
     for line in out.splitlines():

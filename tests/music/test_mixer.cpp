@@ -10,30 +10,11 @@
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/voice.h"
+#include "tests/music/support/held_sample.h"
 
 namespace {
 
 constexpr float INV_255 = 1.0f / 255.0f;
-
-// A sample laid out as the loader lays it out: lead values, data, guard, zero slack.
-struct HeldSample {
-    std::vector<int16_t> block;
-    Sample sample{};
-
-    HeldSample(const std::vector<int16_t>& values, uint8_t loopMode, uint32_t loopStart,
-               uint32_t loopLength)
-        : block(SAMPLE_LEAD + values.size() + SAMPLE_SLACK, 0) {
-        std::copy(values.begin(), values.end(), block.begin() + SAMPLE_LEAD);
-        sample.data = block.data() + SAMPLE_LEAD;
-        sample.length = uint32_t(values.size());
-        sample.loopMode = loopMode;
-        sample.loopStart = loopStart;
-        sample.loopLength = loopLength;
-        const uint32_t end = loopStart + loopLength;
-        if (loopMode == LOOP_FORWARD) sample.data[end] = sample.data[loopStart];
-        if (loopMode == LOOP_PINGPONG) sample.data[end] = sample.data[end - 1];
-    }
-};
 
 // A looped sample of one constant value: every frame reads exactly that value.
 HeldSample constant(int16_t value) {

@@ -18,35 +18,10 @@
 #include "music/sound_output.h"
 #include "music/voice.h"
 #include "music/xm_loader.h"
+#include "tests/music/support/held_sample.h"
 #include "tools/xmrender/render_module.h"
 
 namespace {
-
-// A sample laid out as the loader lays it out: lead values, data, guard, zero slack.
-struct HeldSample {
-    std::vector<int16_t> block;
-    Sample sample{};
-
-    HeldSample(const std::vector<int16_t>& values, uint8_t loopMode, uint32_t loopStart,
-               uint32_t loopLength)
-        : block(SAMPLE_LEAD + values.size() + SAMPLE_SLACK, 0) {
-        std::copy(values.begin(), values.end(), block.begin() + SAMPLE_LEAD);
-        sample.data = block.data() + SAMPLE_LEAD;
-        sample.length = uint32_t(values.size());
-        sample.loopMode = loopMode;
-        sample.loopStart = loopStart;
-        sample.loopLength = loopLength;
-        const uint32_t end = loopStart + loopLength;
-        if (loopMode == LOOP_FORWARD) {
-            sample.data[end] = sample.data[loopStart];
-            sample.data[-1] = loopStart == 0 ? sample.data[end - 1] : sample.data[-1];
-        }
-        if (loopMode == LOOP_PINGPONG) {
-            sample.data[end] = sample.data[end - 1];
-            sample.data[-1] = sample.data[0];
-        }
-    }
-};
 
 // Samples of every loop kind and of lengths from 1 to a few thousand values, random data.
 std::vector<HeldSample> randomSamples(std::mt19937& random) {

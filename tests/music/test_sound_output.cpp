@@ -20,6 +20,7 @@
 #include "music/voice.h"
 #include "music/xm_loader.h"
 #include "platform/resources.h"
+#include "tests/music/support/held_sample.h"
 
 namespace {
 
@@ -86,19 +87,6 @@ bool waitForPolls() {
 }
 
 // ---- a song without patterns: its tick function plays a scripted part ----------------------
-
-struct HeldSample {
-    std::vector<int16_t> block;
-    Sample sample{};
-    explicit HeldSample(const std::vector<int16_t>& values, uint8_t loopMode = LOOP_FORWARD)
-        : block(SAMPLE_LEAD + values.size() + SAMPLE_SLACK, 0) {
-        std::copy(values.begin(), values.end(), block.begin() + SAMPLE_LEAD);
-        sample.data = block.data() + SAMPLE_LEAD;
-        sample.length = sample.loopLength = uint32_t(values.size());
-        sample.loopMode = loopMode;
-        if (loopMode == LOOP_FORWARD) sample.data[values.size()] = sample.data[0];
-    }
-};
 
 std::vector<int16_t> counting(int count) {
     std::vector<int16_t> v(count);

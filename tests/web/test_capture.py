@@ -18,6 +18,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import chromium, console_errors, wait_for, wav_frames  # noqa: E402
+from private_display import private_display  # noqa: E402
 
 # Time (s) -> bound on the mean absolute difference of each channel (0..255). SwiftShader and
 # llvmpipe rasterise and round blends a little differently; measured on these machines the
@@ -26,28 +27,13 @@ from browser import chromium, console_errors, wait_for, wav_frames  # noqa: E402
 TIMES = {5: 3.0, 20: 5.0, 30: 2.0, 60: 1.0, 90: 1.5, 115: 2.5, 135: 5.0, 141.5: 4.0, 143.5: 16.0}
 
 
-def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-noreset", "-nolisten", "tcp"], pass_fds=(write,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    with os.fdopen(read) as f:
-        display = f.readline().strip()
-    if not display:
-        xvfb.kill()
-        raise AssertionError("no X server could be started")
-    return xvfb, ":" + display
-
-
 def main():
     page, capture_tool, out = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(out, exist_ok=True)
     times_argument = ",".join("%g" % t for t in TIMES)
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        xvfb, display = start_xvfb()
-        try:
+        with private_display() as display:
             env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
             native = subprocess.Popen([capture_tool, "--out", work, "--at", times_argument,
                                        "--wav", os.path.join(work, "music.wav")], env=env,
@@ -62,9 +48,6 @@ def main():
             _, native_errors = native.communicate(timeout=1100)
             if native.returncode != 0:
                 raise AssertionError("invite-capture failed: " + native_errors.decode())
-        finally:
-            xvfb.kill()
-            xvfb.wait()
         if errors:
             failures.append("console errors: %s" % errors)
         if result.get("error"):
