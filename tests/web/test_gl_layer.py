@@ -17,7 +17,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import chromium, console_errors, wait_for  # noqa: E402
-from test_capture import start_xvfb  # noqa: E402
+from private_display import private_display  # noqa: E402
 
 # Mean absolute difference per channel (0..255), and the share of pixels that may differ by
 # more than 24 in a channel (edges rasterised a pixel apart). Measured: see the report.
@@ -30,13 +30,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        xvfb, display = start_xvfb()
-        try:
+        with private_display() as display:
             env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
             subprocess.run([native_tool, work], env=env, check=True, timeout=60)
-        finally:
-            xvfb.kill()
-            xvfb.wait()
         with chromium() as driver:
             driver.get("file://" + os.path.abspath(page))
             cases = wait_for(driver, "glCases", 60)
