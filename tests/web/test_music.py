@@ -1,7 +1,9 @@
 """The music in the browser: with Yes to "Music?" what the page's audio device handed to Web
 Audio equals xmrender's render of the module, block for block from the first sample (the
 device is pulled by Web Audio and refills the ring before it plays on, so no block may
-differ); with No no audio context is made and nothing is played.
+differ); with No no audio context is made and nothing is played; and in a browser that will
+not run its audio at 44,100 Hz the player mixes at the context's rate, again equal to
+xmrender's render at that rate.
 
 usage: test_music.py PAGE XMRENDER MODULE"""
 import base64
@@ -14,6 +16,21 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import chromium, console_errors, press, wait_for, wait_question, wav_frames  # noqa
 
 BLOCK_BYTES = 882 * 4  # 20 ms at 44,100 Hz
+
+# Stands in for a browser that refuses a context at 44,100 Hz and runs its own at 48,000 Hz.
+REFUSE_44100 = """
+(function() {
+  var Real = window.AudioContext;
+  function Refusing(options) {
+    if (options && options.sampleRate === 44100)
+      throw new DOMException("44,100 Hz is not supported", "NotSupportedError");
+    return new Real({ sampleRate: 48000 });
+  }
+  Refusing.prototype = Real.prototype;
+  window.AudioContext = Refusing;
+  window.webkitAudioContext = undefined;
+})();
+"""
 
 
 def run_show(driver, page, music, seconds):
@@ -33,6 +50,14 @@ def run_show(driver, page, music, seconds):
     return played, rate
 
 
+def differing_blocks(played, expected, block_bytes):
+    """How many whole blocks of what was played differ from the render, and the first."""
+    blocks = len(played) // block_bytes
+    differ = [i for i in range(blocks) if played[i * block_bytes:(i + 1) * block_bytes] !=
+              expected[i * block_bytes:(i + 1) * block_bytes]]
+    return blocks, differ
+
+
 def main():
     page, xmrender, module = (os.path.abspath(a) for a in sys.argv[1:4])
     failures = []
@@ -43,24 +68,40 @@ def main():
         expected = wav_frames(open(render, "rb").read())
 
         played, rate = run_show(driver, page, True, 4.0)
-        blocks = len(played) // BLOCK_BYTES
-        equal = sum(played[i * BLOCK_BYTES:(i + 1) * BLOCK_BYTES] ==
-                    expected[i * BLOCK_BYTES:(i + 1) * BLOCK_BYTES] for i in range(blocks))
-        print("music: %d Hz, %d blocks played, %d equal to the render" % (rate, blocks, equal))
+        blocks, differ = differing_blocks(played, expected, BLOCK_BYTES)
+        print("music: %d Hz, %d blocks played, %d equal to the render" %
+              (rate, blocks, blocks - len(differ)))
         if rate != 44100:
             failures.append("the audio context runs at %d Hz, not 44,100" % rate)
         if blocks < 150:
             failures.append("only %d blocks were played in 4 s" % blocks)
-        if equal != blocks:
-            first = next(i for i in range(blocks) if played[i * BLOCK_BYTES:(i + 1) * BLOCK_BYTES]
-                         != expected[i * BLOCK_BYTES:(i + 1) * BLOCK_BYTES])
+        if differ:
             failures.append("%d of %d blocks differ, the first is block %d" %
-                            (blocks - equal, blocks, first))
+                            (len(differ), blocks, differ[0]))
 
         silent, rate = run_show(driver, page, False, 2.0)
         print("no music: %d bytes played, audio context: %s" % (len(silent), bool(rate)))
         if silent or rate:
             failures.append("after No the page played %d bytes" % len(silent))
+
+        refusal = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                         {"source": REFUSE_44100})
+        played, rate = run_show(driver, page, True, 3.0)
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", refusal)
+        render48 = os.path.join(work, "render48.wav")
+        subprocess.run([xmrender, module, render48, "--seconds", "20", "--rate", "48000"],
+                       check=True, stdout=subprocess.DEVNULL)
+        expected48 = wav_frames(open(render48, "rb").read())
+        blocks, differ = differing_blocks(played, expected48, 960 * 4)
+        print("refused 44,100 Hz: the context runs at %d Hz, %d blocks played, %d equal to the "
+              "render at that rate" % (rate, blocks, blocks - len(differ)))
+        if rate != 48000:
+            failures.append("the stand-in context runs at %d Hz, not 48,000" % rate)
+        if blocks < 100:
+            failures.append("only %d blocks were played at 48,000 Hz in 3 s" % blocks)
+        if differ:
+            failures.append("at 48,000 Hz %d of %d blocks differ, the first is block %d" %
+                            (len(differ), blocks, differ[0]))
         errors = console_errors(driver)
         if errors:
             failures.append("console errors: %s" % errors)
