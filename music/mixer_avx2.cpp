@@ -39,12 +39,16 @@ AVX2_INLINE __m256d scaledSamples(const int16_t* data, uint64_t p0, uint64_t p1,
     // Each lane: data[i] in bits 0..15, data[i + 1] in bits 16..31 of its low 32-bit half.
     const __m256i words = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(a, c)),
                                                   _mm_unpacklo_epi64(b, d), 1);
-    // The 32-bit multiplications below read the low half of each 64-bit lane only.
-    const __m256i here = _mm256_srai_epi32(_mm256_slli_epi32(words, 16), 16);
-    const __m256i difference = _mm256_sub_epi32(_mm256_srai_epi32(words, 16), here);
+    // Multiplied and added in pairs of 16-bit words, each lane's low 32 bits give data[i]
+    // (times 1, data[i + 1] times 0) and data[i + 1] - data[i] (times -1 and 1), exactly;
+    // the two words of the high half count 0. The 32-bit multiplications below read the low
+    // half of each 64-bit lane only, as a signed value.
+    const __m256i here = _mm256_madd_epi16(words, _mm256_set1_epi64x(0x00000001));
+    const __m256i difference = _mm256_madd_epi16(words, _mm256_set1_epi64x(0x0001FFFF));
     const __m256i weights = _mm256_srli_epi32(positions, 1); // fraction >> 1, below 2^31
-    const __m256i here31 = _mm256_slli_epi64(_mm256_mul_epi32(here, _mm256_set1_epi64x(1)), 31);
-    const __m256i scaled = _mm256_add_epi64(here31, _mm256_mul_epi32(weights, difference));
+    // data[i] x 2^31, as data[i] x -2^31 taken away (2^31 is no signed 32-bit factor).
+    const __m256i minusHere31 = _mm256_mul_epi32(here, _mm256_set1_epi64x(0x80000000));
+    const __m256i scaled = _mm256_sub_epi64(_mm256_mul_epi32(weights, difference), minusHere31);
     const __m256i magic = _mm256_set1_epi64x(EXACT_CONVERSION_BITS);
     return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(scaled, magic)),
                          _mm256_castsi256_pd(magic));
