@@ -1,6 +1,7 @@
 // The 4-wide AVX2 mixing kernels, chosen at run time. Four frames per iteration: their four
-// positions in scalar registers, each frame's sample pair by one 4-byte load (no gather
-// instructions, which are slow on the processors this runs on), the interpolation exact in
+// positions in scalar registers, each frame's sample pair by one 8-byte load into every lane,
+// blended into its own (no gather instructions, which are slow on the processors this runs
+// on, and no shuffles on the one port that also converts), the interpolation exact in
 // 64-bit integer lanes and converted to double exactly, then the same multiplications,
 // additions and roundings to single precision as the baseline loops. Nothing is fused: the
 // library is built with contraction off, and the kernels multiply and add with separate
@@ -24,6 +25,13 @@ constexpr long long EXACT_CONVERSION_BITS = 0x4338000000000000LL;
 // Helpers inlined into the kernels, which share their instruction set.
 #define AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
+// The 8 bytes at data[p >> 32] in every 64-bit lane: one load that fills the lanes.
+AVX2_INLINE __m256i wordsAt(const int16_t* data, uint64_t p) {
+    long long eight;
+    std::memcpy(&eight, data + int32_t(p >> 32), sizeof eight);
+    return _mm256_set1_epi64x(eight);
+}
+
 // The scaled samples (mixer::scaledSampleAt) of four frames, in the lane order frame 0, 2,
 // 1, 3 (so that each 128-bit half spreads to the two frames of one half of the area with
 // in-lane shuffles), with the positions p0..p3 in scalar registers for the loads and in the
@@ -32,13 +40,10 @@ constexpr long long EXACT_CONVERSION_BITS = 0x4338000000000000LL;
 // covers the other two.
 AVX2_INLINE __m256d scaledSamples(const int16_t* data, uint64_t p0, uint64_t p1, uint64_t p2,
                                   uint64_t p3, __m256i positions) {
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + int32_t(p0 >> 32)));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + int32_t(p1 >> 32)));
-    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + int32_t(p2 >> 32)));
-    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + int32_t(p3 >> 32)));
     // Each lane: data[i] in bits 0..15, data[i + 1] in bits 16..31 of its low 32-bit half.
-    const __m256i words = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(a, c)),
-                                                  _mm_unpacklo_epi64(b, d), 1);
+    const __m256i ac = _mm256_blend_epi32(wordsAt(data, p0), wordsAt(data, p2), 0x0C); // a c . .
+    const __m256i bd = _mm256_blend_epi32(wordsAt(data, p1), wordsAt(data, p3), 0xC0); // . . b d
+    const __m256i words = _mm256_blend_epi32(ac, bd, 0xF0);
     // Multiplied and added in pairs of 16-bit words, each lane's low 32 bits give data[i]
     // (times 1, data[i + 1] times 0) and data[i + 1] - data[i] (times -1 and 1), exactly;
     // the two words of the high half count 0. The 32-bit multiplications below read the low
