@@ -1,7 +1,7 @@
 // The 4-wide AVX2 mixing kernels, chosen at run time. Four frames per iteration: their four
 // positions in scalar registers, each frame's sample pair by one 8-byte load into every lane,
 // blended into its own (no gather instructions, which are slow on the processors this runs
-// on, and no shuffles on the one port that also converts), the interpolation exact in
+// on; blends run on more execution ports than shuffles), the interpolation exact in
 // 64-bit integer lanes and converted to double exactly, then the same multiplications,
 // additions and roundings to single precision as the baseline loops. Nothing is fused: the
 // library is built with contraction off, and the kernels multiply and add with separate
