@@ -1,8 +1,12 @@
-// The audio device on the web: Web Audio, fed from the player's ring by a script processor
-// on the page's main thread. There is no mixing thread in the browser; instead, whenever
-// Web Audio asks for sound, the device takes it from the ring up to the end of the block
-// being played, counts it as played, and lets the player refill the blocks it has left
-// (refillRing), block after block: the same refill a mixing thread would make, never late.
+// The audio device on the web: Web Audio, fed from the player's ring on the page's main
+// thread. There is no mixing thread in the browser; instead, whenever Web Audio asks for
+// sound, the device takes it from the ring up to the end of the block being played, counts it
+// as played, and lets the player refill the blocks it has left (refillRing), block after
+// block: the same refill a mixing thread would make, never late.
+// Web Audio asks through a small audio worklet where the browser has them: it plays on the
+// audio thread from chunks it asks the page for ahead of time (messages, which a hidden tab
+// still delivers, unlike its timers). Where there are none (a page served without a secure
+// context, older browsers), a script processor asks for each buffer as it plays it.
 // The audio context is the page's, made while the viewer answered "Music?" (browsers start
 // sound only after a gesture); the device opens only at that context's rate.
 #include "platform/audio.h"
@@ -44,25 +48,121 @@ void* openDevice(std::int32_t rate) {
     return &webAudio;
 }
 
+// The worklet's processor, the source of its module: it keeps RING_AHEAD frames asked for or
+// queued, asks in chunks of RING_CHUNK (each answered with exactly that many frames, left then
+// right), and plays silence only when the page has not answered in time (it tells the page
+// how many frames, for the page's figures: Module.inviteAudioGaps).
+const char* const RING_PROCESSOR = R"js(
+var RING_CHUNK = 512, RING_AHEAD = 2048;
+class InviteRing extends AudioWorkletProcessor {
+    constructor() {
+        super();
+        this.chunks = [];
+        this.at = 0;     // frames of the first chunk already played
+        this.queued = 0; // frames received and not yet played
+        this.asked = 0;  // frames asked for and not yet received
+        this.started = false;
+        var self = this;
+        this.port.onmessage = function(e) {
+            var frames = e.data.length / 2;
+            self.started = true;
+            self.chunks.push(e.data);
+            self.queued += frames;
+            self.asked -= frames;
+        };
+        this.ask();
+    }
+    ask() {
+        while (this.queued + this.asked < RING_AHEAD) {
+            this.port.postMessage(RING_CHUNK);
+            this.asked += RING_CHUNK;
+        }
+    }
+    process(inputs, outputs) {
+        var left = outputs[0][0], right = outputs[0][1];
+        var n = left.length, done = 0;
+        while (done < n && this.chunks.length > 0) {
+            var chunk = this.chunks[0], frames = chunk.length / 2;
+            var take = Math.min(n - done, frames - this.at);
+            left.set(chunk.subarray(this.at, this.at + take), done);
+            right.set(chunk.subarray(frames + this.at, frames + this.at + take), done);
+            this.at += take;
+            done += take;
+            this.queued -= take;
+            if (this.at == frames) {
+                this.chunks.shift();
+                this.at = 0;
+            }
+        }
+        if (done < n && this.started) this.port.postMessage({gap: n - done});
+        left.fill(0, done);
+        right.fill(0, done);
+        this.ask();
+        return true;
+    }
+}
+registerProcessor('invite-ring', InviteRing);
+)js";
+
 void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     auto* audio = static_cast<WebAudio*>(device);
     audio->ring = ring;
     audio->ringFrames = frames > 0 ? static_cast<std::uint32_t>(frames) : 0u;
     audio->bytesPlayed = 0;
     audio->delivered.clear();
+    EM_ASM({ Module.inviteRingSource = UTF8ToString($0); }, RING_PROCESSOR);
     EM_ASM({
         var context = Module.inviteAudioContext;
-        var node = context.createScriptProcessor(1024, 0, 2);
-        node.onaudioprocess = function(e) {
-            var left = e.outputBuffer.getChannelData(0);
-            var right = e.outputBuffer.getChannelData(1);
-            var n = left.length;
-            var at = Module._inviteWebAudioRender(n) >> 2;
-            left.set(HEAPF32.subarray(at, at + n));
-            right.set(HEAPF32.subarray(at + n, at + 2 * n));
+        // A node made for an earlier ring (the module's load takes its time) is not connected.
+        var generation = Module.inviteAudioGeneration = (Module.inviteAudioGeneration || 0) + 1;
+        var current = function() {
+            return generation == Module.inviteAudioGeneration;
         };
-        node.connect(context.destination);
-        Module.inviteAudioNode = node;
+        var useScriptProcessor = function() {
+            var node = context.createScriptProcessor(1024, 0, 2);
+            node.onaudioprocess = function(e) {
+                var left = e.outputBuffer.getChannelData(0);
+                var right = e.outputBuffer.getChannelData(1);
+                var n = left.length;
+                var at = Module._inviteWebAudioRender(n) >> 2;
+                left.set(HEAPF32.subarray(at, at + n));
+                right.set(HEAPF32.subarray(at + n, at + 2 * n));
+            };
+            node.connect(context.destination);
+            Module.inviteAudioNode = node;
+        };
+        if (!context.audioWorklet || typeof AudioWorkletNode != 'function') {
+            useScriptProcessor();
+        } else {
+            if (!context.inviteRingLoaded) {
+                // A data URL: a page opened from disk has no origin that a blob URL could
+                // carry into the worklet.
+                context.inviteRingLoaded = context.audioWorklet.addModule(
+                    'data:text/javascript,' + encodeURIComponent(Module.inviteRingSource));
+            }
+            context.inviteRingLoaded.then(
+                function() {
+                    if (!current()) return;
+                    var node = new AudioWorkletNode(
+                        context, 'invite-ring',
+                        {numberOfInputs : 0, numberOfOutputs : 1, outputChannelCount : [2]});
+                    node.port.onmessage = function(e) {
+                        if (!current()) return;
+                        if (e.data.gap) {
+                            Module.inviteAudioGaps = (Module.inviteAudioGaps || 0) + e.data.gap;
+                            return;
+                        }
+                        var at = Module._inviteWebAudioRender(e.data) >> 2;
+                        var chunk = HEAPF32.slice(at, at + 2 * e.data);
+                        node.port.postMessage(chunk, [chunk.buffer]);
+                    };
+                    node.connect(context.destination);
+                    Module.inviteAudioNode = node;
+                },
+                function() {
+                    if (current()) useScriptProcessor();
+                });
+        }
         if (context.state == 'suspended') context.resume();
     });
 }
@@ -75,9 +175,12 @@ bool position(void* device, std::uint64_t* bytesPlayed) {
 void resetDevice(void* device) {
     auto* audio = static_cast<WebAudio*>(device);
     EM_ASM({
-        if (Module.inviteAudioNode) {
-            Module.inviteAudioNode.onaudioprocess = null;
-            Module.inviteAudioNode.disconnect();
+        Module.inviteAudioGeneration = (Module.inviteAudioGeneration || 0) + 1;
+        var node = Module.inviteAudioNode;
+        if (node) {
+            node.onaudioprocess = null;
+            if (node.port) node.port.onmessage = null;
+            node.disconnect();
             Module.inviteAudioNode = null;
         }
     });

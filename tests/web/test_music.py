@@ -1,7 +1,8 @@
 """The music in the browser: with Yes to "Music?" what the page's audio device handed to Web
 Audio equals xmrender's render of the module, block for block from the first sample (the
 device is pulled by Web Audio and refills the ring before it plays on, so no block may
-differ); with No no audio context is made and nothing is played; and in a browser that will
+differ), through an audio worklet, and through a script processor in a browser without
+worklets; with No no audio context is made and nothing is played; and in a browser that will
 not run its audio at 44,100 Hz the player mixes at the context's rate, again equal to
 xmrender's render at that rate.
 
@@ -16,6 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import chromium, console_errors, press, wait_for, wait_question, wav_frames  # noqa
 
 BLOCK_BYTES = 882 * 4  # 20 ms at 44,100 Hz
+
+# Stands in for a browser without audio worklets.
+NO_WORKLETS = "window.AudioWorkletNode = undefined;"
 
 # Stands in for a browser that refuses a context at 44,100 Hz and runs its own at 48,000 Hz.
 REFUSE_44100 = """
@@ -42,12 +46,19 @@ def run_show(driver, page, music, seconds):
     press(driver, "\ue007" if music else "\ue00c")
     wait_for(driver, "inviteState === 'running'", 20)
     wait_for(driver, "Module._inviteWebDemoTime() > %f" % seconds, seconds + 20)
+    node = driver.execute_script(
+        "var node = Module.inviteAudioNode; if (!node) return 'none';"
+        "return window.AudioWorkletNode && node instanceof AudioWorkletNode ? 'worklet' : 'script'")
+    gaps = driver.execute_script("return Module.inviteAudioGaps || 0")
+    if node == "worklet":
+        # A figure, not a check: the main thread's load decides it.
+        print("the worklet played %d frames of silence while waiting for the page" % gaps)
     press(driver, " ")
     wait_for(driver, "inviteState === 'ended'", 5)
     played = base64.b64decode(driver.execute_script("return inviteDeliveredAudio()"))
     rate = driver.execute_script(
         "return Module.inviteAudioContext ? Module.inviteAudioContext.sampleRate : 0")
-    return played, rate
+    return played, rate, node
 
 
 def differing_blocks(played, expected, block_bytes):
@@ -67,26 +78,33 @@ def main():
                        stdout=subprocess.DEVNULL)
         expected = wav_frames(open(render, "rb").read())
 
-        played, rate = run_show(driver, page, True, 4.0)
-        blocks, differ = differing_blocks(played, expected, BLOCK_BYTES)
-        print("music: %d Hz, %d blocks played, %d equal to the render" %
-              (rate, blocks, blocks - len(differ)))
-        if rate != 44100:
-            failures.append("the audio context runs at %d Hz, not 44,100" % rate)
-        if blocks < 150:
-            failures.append("only %d blocks were played in 4 s" % blocks)
-        if differ:
-            failures.append("%d of %d blocks differ, the first is block %d" %
-                            (len(differ), blocks, differ[0]))
+        for kind, stand_in in (("worklet", None), ("script", NO_WORKLETS)):
+            script = stand_in and driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                                         {"source": stand_in})
+            played, rate, node = run_show(driver, page, True, 4.0)
+            if script:
+                driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
+            blocks, differ = differing_blocks(played, expected, BLOCK_BYTES)
+            print("music through the %s node: %d Hz, %d blocks played, %d equal to the render" %
+                  (node, rate, blocks, blocks - len(differ)))
+            if node != kind:
+                failures.append("the music played through a %s node, not a %s node" % (node, kind))
+            if rate != 44100:
+                failures.append("the audio context runs at %d Hz, not 44,100" % rate)
+            if blocks < 150:
+                failures.append("only %d blocks were played in 4 s (%s)" % (blocks, kind))
+            if differ:
+                failures.append("%d of %d blocks differ, the first is block %d (%s)" %
+                                (len(differ), blocks, differ[0], kind))
 
-        silent, rate = run_show(driver, page, False, 2.0)
+        silent, rate, _ = run_show(driver, page, False, 2.0)
         print("no music: %d bytes played, audio context: %s" % (len(silent), bool(rate)))
         if silent or rate:
             failures.append("after No the page played %d bytes" % len(silent))
 
         refusal = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                          {"source": REFUSE_44100})
-        played, rate = run_show(driver, page, True, 3.0)
+        played, rate, _ = run_show(driver, page, True, 3.0)
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", refusal)
         render48 = os.path.join(work, "render48.wav")
         subprocess.run([xmrender, module, render48, "--seconds", "20", "--rate", "48000"],
