@@ -10,6 +10,14 @@
 
 Song* loadedSong = nullptr;
 
+namespace {
+int32_t musicRate = SHOW_RATE;
+} // namespace
+
+void setMusicRate(int32_t rate) {
+    musicRate = rate;
+}
+
 void installShowModule() {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
@@ -25,7 +33,7 @@ void installShowModule() {
 
 void loadMusic(const char* name) {
     installShowModule();
-    initOutput(SHOW_RATE);
+    initOutput(musicRate);
     loadedSong = loadSong(name, nullptr);
 }
 

@@ -23,8 +23,13 @@ extern Song* loadedSong;
 // which the loader refuses.
 void installShowModule();
 
-// installShowModule, then opens the output at SHOW_RATE (its result is not looked at) and
-// loads the song `name` into loadedSong. The name reaches the data source, which ignores it.
+// The rate loadMusic opens the output at: SHOW_RATE unless set here first (the web page sets
+// the rate its browser runs audio at when that is not SHOW_RATE).
+void setMusicRate(int32_t rate);
+
+// installShowModule, then opens the output at the music's rate (its result is not looked at)
+// and loads the song `name` into loadedSong. The name reaches the data source, which ignores
+// it.
 void loadMusic(const char* name);
 
 // Waits until the mixing thread is outside a block, stops playback (stopSong) and releases the

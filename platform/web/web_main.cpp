@@ -6,7 +6,6 @@
 #include "app/show.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
-#include "music/sound_output.h"
 #include "platform/audio.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -29,16 +28,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int inviteWebStart(int fullScreen, int music) {
     platform::installAudioDevice();
     quitRequested = 0;
     musicOn = music != 0;
+    // Where the browser would not run its audio at 44,100 Hz, the player mixes at the rate
+    // the audio context has.
+    const int rate = EM_ASM_INT({
+        var context = Module.inviteAudioContext;
+        return context ? context.sampleRate : 0;
+    });
+    setMusicRate(rate > 0 ? rate : SHOW_RATE);
     if (!startShow(fullScreen != 0, musicOn)) return 0;
-    if (musicOn && soundOutput.device == nullptr && loadedSong != nullptr) {
-        // The browser would not run its audio at 44,100 Hz: the player mixes at the rate
-        // the audio context has.
-        const int rate = EM_ASM_INT({
-            var context = Module.inviteAudioContext;
-            return context ? context.sampleRate : 0;
-        });
-        if (rate > 0 && initOutput(rate)) playSong(loadedSong);
-    }
     running = true;
     return 1;
 }

@@ -102,10 +102,15 @@ def main():
         if silent or rate:
             failures.append("after No the page played %d bytes" % len(silent))
 
+        errors = console_errors(driver)
         refusal = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                          {"source": REFUSE_44100})
         played, rate, _ = run_show(driver, page, True, 3.0)
         driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", refusal)
+        messages = driver.get_log("browser")
+        errors += [m for m in messages if m["level"] == "SEVERE"]
+        if any("no audio device" in m["message"] for m in messages):
+            failures.append("the page said it had no audio device, and played at %d Hz" % rate)
         render48 = os.path.join(work, "render48.wav")
         subprocess.run([xmrender, module, render48, "--seconds", "20", "--rate", "48000"],
                        check=True, stdout=subprocess.DEVNULL)
@@ -120,7 +125,6 @@ def main():
         if differ:
             failures.append("at 48,000 Hz %d of %d blocks differ, the first is block %d" %
                             (len(differ), blocks, differ[0]))
-        errors = console_errors(driver)
         if errors:
             failures.append("console errors: %s" % errors)
     for f in failures:
