@@ -240,7 +240,10 @@ void mixBlock() {
 int32_t refillRing(uint64_t bytesPlayed) {
     SoundOutput& out = soundOutput;
     const int32_t blocks = blockCount();
-    if (blocks == 0) return 0;
+    // Without a song (or its buffers) mixBlock mixes nothing and the fill position stays.
+    if (blocks == 0 || out.currentSong == nullptr || out.mixBuffer == nullptr ||
+        out.pcmBuffer == nullptr)
+        return 0;
     const uint64_t frames = bytesPlayed / 4;
     const int32_t play = int32_t((frames % uint64_t(out.bufferFrames)) / uint64_t(out.blockFrames));
     const int32_t lastFree = play == 0 ? blocks - 1 : play - 1;

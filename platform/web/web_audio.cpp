@@ -240,9 +240,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* inviteWebAudioRender(int frames) {
                                       source + std::size_t(run) * 2);
         done += static_cast<int>(run);
         webAudio.bytesPlayed += std::uint64_t(run) * 4;
-        // The player refills what the device has left, as long as a song plays.
-        if (soundOutput.currentSong != nullptr && soundOutput.mixBuffer != nullptr)
-            refillRing(webAudio.bytesPlayed);
+        // The player refills what the device has left (nothing once no song plays).
+        refillRing(webAudio.bytesPlayed);
     }
     return left;
 }
