@@ -31,6 +31,7 @@
 #include "bench/common/timing.h"
 #include "music/song.h"
 #include "music/xm_loader.h"
+#include "tools/common/wav_file.h"
 #include "tools/make_module/xm_writer.h"
 #include "tools/xmrender/render_module.h"
 
@@ -53,11 +54,6 @@ std::vector<uint8_t> readFile(const std::string& path) {
                                 std::istreambuf_iterator<char>());
 }
 
-void putLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
 bool writeAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -78,21 +74,8 @@ double renderOnce(const std::string& module, const std::string& out) {
     const int64_t frames = int64_t(SECONDS) * RATE;
     std::vector<uint8_t> buffer;
     buffer.reserve(WRITE_SIZE);
-    const char riff[] = "RIFF";
-    buffer.insert(buffer.end(), riff, riff + 4);
-    putLittle(buffer, uint32_t(36 + frames * 4), 4);
-    const char wave[] = "WAVEfmt ";
-    buffer.insert(buffer.end(), wave, wave + 8);
-    putLittle(buffer, 16, 4);
-    putLittle(buffer, 1, 2);
-    putLittle(buffer, 2, 2);
-    putLittle(buffer, RATE, 4);
-    putLittle(buffer, RATE * 4, 4);
-    putLittle(buffer, 4, 2);
-    putLittle(buffer, 16, 2);
-    const char data[] = "data";
-    buffer.insert(buffer.end(), data, data + 4);
-    putLittle(buffer, uint32_t(frames * 4), 4);
+    const std::string header = tools::wavHeader(RATE, uint32_t(frames * 4));
+    buffer.assign(header.begin(), header.end());
 
     ::unlink(out.c_str());
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -5,6 +5,7 @@
 // reported beside a clear-only baseline of the same run. The page (bench.html) prints them.
 #include "app/show.h"
 #include "app/timeline.h"
+#include "bench/common/timing.h"
 #include "platform/timer.h"
 #include "scenes/show_state.h"
 
@@ -28,11 +29,6 @@ void finish() {
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 std::vector<double> results; // baseline, then one median per row
 
 } // namespace
@@ -51,7 +47,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const double* inviteBenchRun(int maxFrames) {
         finish();
         baseline.push_back(emscripten_get_now() - start);
     }
-    results.push_back(median(baseline));
+    results.push_back(timing::median(baseline));
     for (int r = 0; r < TIMELINE_ROWS; ++r) {
         const TimelineRow& window = timeline[r];
         const double lastMs = window.upper * 1000.0 - 20.0;
@@ -69,7 +65,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const double* inviteBenchRun(int maxFrames) {
             times.push_back(emscripten_get_now() - start);
             simulatedMs += MS_PER_PASS;
         }
-        results.push_back(median(times));
+        results.push_back(timing::median(times));
     }
     endShow(false);
     return results.data();

@@ -7,22 +7,25 @@
 #include "app/show.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
+#include "gfx/enneper_mesh.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
-#include "platform/resources.h"
 #include "platform/timer.h"
 #include "scenes/show_state.h"
+#include "tools/common/wav_file.h"
+#include "tools/xmrender/render_module.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <emscripten/emscripten.h>
+#include <string>
 #include <vector>
 
 namespace {
 
 const double MS_PER_FRAME = 1000.0 / 60.0;
-const std::int32_t AUDIO_RATE = 44100;
+const std::int32_t AUDIO_RATE = SHOW_RATE;
 
 struct Capture {
     std::vector<long> targetsMs; // sorted, unique
@@ -49,18 +52,6 @@ void beforeSwap(void*) {
     }
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-void putTag(std::vector<std::uint8_t>& out, const char* tag) {
-    out.insert(out.end(), tag, tag + 4);
-}
-
 } // namespace
 
 // Starts the capture of the `count` times (milliseconds) at `times`; 0 when the show could
@@ -75,6 +66,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int inviteWebCaptureBegin(const double* times, i
     simulatedMs = 0.0;
     platform::setTimerSource(simulatedTimer);
     quitRequested = 0;
+    setVertexListing(false); // as invite-capture: the frames, not the surfaces' listing
     if (!startShow(false, false)) return 0;
     capture.running = true;
     return 1;
@@ -100,45 +92,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* inviteWebCaptureMusic(int* b
     *bytes = 0;
     const long endMs = capture.targetsMs.empty() ? 0 : capture.targetsMs.back();
     installShowModule();
-    if (!setOutputRate(AUDIO_RATE)) return nullptr;
     Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
     if (!song) return nullptr;
     // In 64 bits: the product overflows the 32-bit size of WebAssembly.
-    const std::size_t frames =
-        static_cast<std::size_t>(static_cast<std::uint64_t>(endMs) * AUDIO_RATE / 1000);
-    std::vector<std::int16_t> samples;
-    bool ok = startPlayback(song);
-    std::vector<std::int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);
-    while (ok && samples.size() < frames * 2) {
-        const std::int32_t got = renderBlock(block.data());
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
-        const std::size_t take =
-            std::min<std::size_t>(static_cast<std::size_t>(got) * 2, frames * 2 - samples.size());
-        samples.insert(samples.end(), block.begin(), block.begin() + static_cast<long>(take));
-    }
-    freeSong(song);
-    if (!ok) return nullptr;
+    const std::int64_t frames = static_cast<std::int64_t>(endMs) * AUDIO_RATE / 1000;
     std::vector<std::uint8_t>& wav = capture.wav;
-    wav.clear();
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    putTag(wav, "RIFF");
-    put32(wav, 36 + dataBytes);
-    putTag(wav, "WAVE");
-    putTag(wav, "fmt ");
-    put32(wav, 16);
-    put16(wav, 1); // PCM
-    put16(wav, 2);
-    put32(wav, AUDIO_RATE);
-    put32(wav, AUDIO_RATE * 4);
-    put16(wav, 4);
-    put16(wav, 16);
-    putTag(wav, "data");
-    put32(wav, dataBytes);
-    for (std::int16_t v : samples)
-        put16(wav, static_cast<std::uint16_t>(v));
+    const std::string header = tools::wavHeader(AUDIO_RATE, static_cast<std::uint32_t>(frames * 4));
+    wav.assign(header.begin(), header.end());
+    const std::int64_t written = xmrender::render(
+        song, AUDIO_RATE, frames, false, [](const std::int16_t* pcm, std::int32_t n) {
+            for (std::int32_t i = 0; i < 2 * n; ++i) {
+                const auto value = static_cast<std::uint16_t>(pcm[i]);
+                capture.wav.push_back(static_cast<std::uint8_t>(value));
+                capture.wav.push_back(static_cast<std::uint8_t>(value >> 8));
+            }
+        });
+    freeSong(song);
+    if (written != frames) return nullptr;
     *bytes = static_cast<int>(wav.size());
     return wav.data();
 }

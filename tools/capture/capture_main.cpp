@@ -25,7 +25,6 @@
 #include "music/xm_loader.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
-#include "platform/resources.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "scenes/show_state.h"
@@ -36,6 +35,7 @@
 #include "tools/capture/video_encoder.h"
 #include "tools/common/output_file.h"
 #include "tools/common/wav_file.h"
+#include "tools/xmrender/render_module.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -53,7 +53,7 @@
 namespace {
 
 const int WINDOW_WIDTH = 640, WINDOW_HEIGHT = 480;
-const std::int32_t AUDIO_RATE = 44100;
+const std::int32_t AUDIO_RATE = SHOW_RATE;
 
 struct Capture {
     const CaptureOptions* options = nullptr;
@@ -103,30 +103,20 @@ std::int64_t frameSample(long frame, long fps) {
 // the device plays.
 bool renderMusic(std::int64_t frames, std::vector<std::int16_t>* out) {
     installShowModule();
-    if (!setOutputRate(AUDIO_RATE)) return false;
     Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
     if (!song) {
         std::fprintf(stderr, "invite-capture: the show's module did not load: %s\n",
                      lastLoadError());
         return false;
     }
-    bool ok = startPlayback(song);
-    const std::size_t values = static_cast<std::size_t>(frames) * 2;
-    std::vector<std::int16_t> block(static_cast<std::size_t>(soundOutput.blockFrames) * 2);
     out->clear();
-    out->reserve(values);
-    while (ok && out->size() < values) {
-        std::int32_t got = renderBlock(block.data());
-        if (got <= 0) {
-            ok = false;
-            break;
-        }
-        std::size_t take =
-            std::min<std::size_t>(static_cast<std::size_t>(got) * 2, values - out->size());
-        out->insert(out->end(), block.begin(), block.begin() + static_cast<long>(take));
-    }
+    out->reserve(static_cast<std::size_t>(frames) * 2);
+    const std::int64_t written =
+        xmrender::render(song, AUDIO_RATE, frames, false, [out](const int16_t* pcm, int32_t n) {
+            out->insert(out->end(), pcm, pcm + std::size_t(n) * 2);
+        });
     freeSong(song);
-    return ok;
+    return written == frames;
 }
 
 // Writes the first `frames` stereo frames as a WAV file; "" on success, else the reason.
