@@ -40,15 +40,6 @@ bool backBufferSurvivesSwaps(platform::NativeDrawable* drawable) {
     return survives;
 }
 
-// A failure that keeps the show from running: its line on standard error with the system's
-// reason (read before the box, which may fail and set a reason of its own), then its box.
-void errorBox(const char* text) {
-    std::string reason = platform::lastWindowError();
-    tellOnStandardError(reason.empty() ? std::string(text)
-                                       : std::string(text) + " (" + reason + ")");
-    platform::showMessage(text, "ERROR", platform::BoxIcon::Warning);
-}
-
 bool fallbackDeclined = false;
 
 void shutdownErrorBox(const char* text) {
@@ -58,6 +49,13 @@ void shutdownErrorBox(const char* text) {
 const int DEPTH_BITS = 32;
 
 } // namespace
+
+void errorBox(const char* text) {
+    std::string reason = platform::lastWindowError();
+    tellOnStandardError(reason.empty() ? std::string(text)
+                                       : std::string(text) + " (" + reason + ")");
+    platform::showMessage(text, "ERROR", platform::BoxIcon::Warning);
+}
 
 GlWindow::GlWindow(const char* title, int x, int y, int width, int height, int colorBits,
                    bool fullScreen) {

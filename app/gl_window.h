@@ -59,6 +59,11 @@ extern GlWindow* mainWindow;
 // the full-screen mode that the display does not have: not a failure, the user's choice.
 bool windowCreationDeclined();
 
+// A failure that keeps the show from running: its line on standard error with the system's
+// reason (lastWindowError, read before the box, which may fail and set a reason of its own),
+// then its "ERROR" box.
+void errorBox(const char* text);
+
 // The window procedure: hands events addressed to mainWindow to it, the rest to the system.
 // Always Handled: what the window leaves, the system's default handling has taken here.
 platform::MessageResult windowProc(const platform::Event& event);

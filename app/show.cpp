@@ -137,10 +137,7 @@ int inviteMain() {
     // Without a display there is nobody to show the questions or the show to: say so before
     // asking anything.
     if (!platform::registerWindowClass(TITLE)) {
-        tellOnStandardError(std::string("Failed To Register The Window Class. (") +
-                            platform::lastWindowError() + ")");
-        platform::showMessage("Failed To Register The Window Class.", "ERROR",
-                              platform::BoxIcon::Warning);
+        errorBox("Failed To Register The Window Class.");
         return 1;
     }
     bool fullScreenAnswer = false, musicAnswer = false;

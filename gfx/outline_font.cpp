@@ -7,7 +7,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -24,32 +23,21 @@ struct Normal2 {
     float x, y;
 };
 
-// The filled area of one glyph as triangles, from the GLU tessellator.
-struct Tessellation {
-    std::vector<platform::GlyphPoint> vertices; // the outline's points, then those GLU adds
-    std::vector<int> triangles;                 // three vertex indices each
-    bool failed = false;
-};
-
 // Fills `t` with the triangles of the outline's filled area, each turning counter-clockwise
-// seen from +z.
-void tessellate(GLUtesselator* tess, const platform::GlyphOutline& outline, Tessellation* t) {
-    GlyphTessellation glu;
-    tessellateGlyph(tess, outline, &glu);
-    t->vertices = std::move(glu.vertices);
-    t->triangles = std::move(glu.corners);
-    t->failed = glu.failed;
+// seen from +z; no triangles when GLU failed.
+void tessellate(GLUtesselator* tess, const platform::GlyphOutline& outline, GlyphTessellation* t) {
+    tessellateGlyph(tess, outline, t);
     if (t->failed) {
-        t->triangles.clear();
+        t->corners.clear();
         return;
     }
-    t->triangles.resize(t->triangles.size() / 3 * 3);
-    for (std::size_t i = 0; i < t->triangles.size(); i += 3) {
-        const platform::GlyphPoint& a = t->vertices[t->triangles[i]];
-        const platform::GlyphPoint& b = t->vertices[t->triangles[i + 1]];
-        const platform::GlyphPoint& c = t->vertices[t->triangles[i + 2]];
+    t->corners.resize(t->corners.size() / 3 * 3);
+    for (std::size_t i = 0; i < t->corners.size(); i += 3) {
+        const platform::GlyphPoint& a = t->vertices[t->corners[i]];
+        const platform::GlyphPoint& b = t->vertices[t->corners[i + 1]];
+        const platform::GlyphPoint& c = t->vertices[t->corners[i + 2]];
         float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        if (area < 0.0f) std::swap(t->triangles[i + 1], t->triangles[i + 2]);
+        if (area < 0.0f) std::swap(t->corners[i + 1], t->corners[i + 2]);
     }
 }
 
@@ -125,13 +113,13 @@ void recordSideWalls(const platform::GlyphOutline& outline, float back) {
 // clockwise front-face rule while it draws. Recording the face once saves a third of the
 // vertices, which is most of the font's start-up time.
 void recordGlyph(unsigned list, unsigned faceList, const platform::GlyphOutline& outline,
-                 const Tessellation& t, float extrusion) {
-    const bool filled = !t.triangles.empty();
+                 const GlyphTessellation& t, float extrusion) {
+    const bool filled = !t.corners.empty();
     if (filled) {
         glNewList(faceList, GL_COMPILE);
         glBegin(GL_TRIANGLES);
         glNormal3f(0.0f, 0.0f, 1.0f);
-        for (int index : t.triangles) {
+        for (int index : t.corners) {
             const platform::GlyphPoint& p = t.vertices[index];
             glVertex3f(p.x, p.y, 0.0f);
         }
@@ -181,7 +169,7 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
         return;
     }
     platform::GlyphOutline outline;
-    Tessellation t;
+    GlyphTessellation t;
     for (int code = 0; code < BUILT_GLYPHS; ++code) {
         if (!platform::loadGlyphOutline(face, static_cast<unsigned char>(code), &outline)) continue;
         tessellate(tess, outline, &t);

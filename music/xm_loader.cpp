@@ -325,7 +325,6 @@ bool readModule(Song* song, SongFile* file) {
     loadError = "";
     Source in{file, measure(file)};
     report = LoadReport{};
-    report.fileBytes = in.size;
 
     static const char signature[17] = {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ',
                                        'M', 'o', 'd', 'u', 'l', 'e', ':', ' '};

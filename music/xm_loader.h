@@ -30,7 +30,6 @@ void releaseSong(Song* song);
 // refuse, and this tells a tool where, so that it can say so. Filling it changes nothing in
 // what is loaded.
 struct LoadReport {
-    int64_t fileBytes = 0;
     int32_t storedPatterns = 0;      // patterns the header says the file holds
     int32_t patternsShort = 0;       // of those, the ones the file ends before or inside
     int64_t patternBytesMissing = 0; // packed pattern bytes the headers promise beyond the end

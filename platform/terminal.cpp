@@ -6,7 +6,6 @@
 
 #include "platform/process.h"
 
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>

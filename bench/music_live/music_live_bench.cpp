@@ -11,7 +11,6 @@
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
-#include "platform/resources.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -20,10 +20,8 @@ struct platform::NativeWindow {
 };
 
 struct platform::NativeDrawable {
-    HWND window = nullptr;
+    const NativeWindow* window = nullptr; // its bit depths choose the pixel format
     HDC deviceContext = nullptr;
-    int colorBits = 0;
-    int depthBits = 0;
     PIXELFORMATDESCRIPTOR descriptor = {}; // filled by choosePixelFormat, used by setPixelFormat
 };
 

@@ -5,7 +5,6 @@
 #include "platform/process.h"
 
 #include <cstdio>
-#include <string>
 
 namespace platform {
 

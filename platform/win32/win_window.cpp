@@ -97,10 +97,8 @@ NativeDrawable* acquireDrawable(NativeWindow* window) {
     HDC deviceContext = GetDC(window->window);
     if (!deviceContext) return nullptr;
     auto* drawable = new NativeDrawable;
-    drawable->window = window->window;
+    drawable->window = window;
     drawable->deviceContext = deviceContext;
-    drawable->colorBits = window->colorBits;
-    drawable->depthBits = window->depthBits;
     return drawable;
 }
 
@@ -118,8 +116,8 @@ int choosePixelFormat(NativeDrawable* drawable) {
     d.nVersion = 1;
     d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     d.iPixelType = PFD_TYPE_RGBA;
-    d.cColorBits = static_cast<BYTE>(drawable->colorBits);
-    d.cDepthBits = static_cast<BYTE>(drawable->depthBits);
+    d.cColorBits = static_cast<BYTE>(drawable->window->colorBits);
+    d.cDepthBits = static_cast<BYTE>(drawable->window->depthBits);
     d.cStencilBits = 0;
     d.cAuxBuffers = 0;
     d.iLayerType = PFD_MAIN_PLANE;

@@ -4,6 +4,7 @@
 // of the same run, and its sound is the --wav render of the same span, in step with the
 // picture.
 #include "tools/capture/png_file.h"
+#include "tools/common/wav_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -37,7 +38,6 @@ struct Decoded {
     std::map<long, RgbImage> kept; // the frames asked for, by index
     std::vector<float> audio;      // stereo, interleaved, at audioRate
     int audioRate = 0;
-    std::string videoCodec, audioCodec;
 };
 
 // Decodes the whole file, keeping the frames whose index is in `keep`.
@@ -57,8 +57,6 @@ bool decode(const std::string& path, const std::set<long>& keep, Decoded* out) {
         avcodec_parameters_to_context(codecs[i], p);
         avcodec_open2(codecs[i], codec, nullptr);
     }
-    out->videoCodec = avcodec_get_name(codecs[0]->codec_id);
-    out->audioCodec = avcodec_get_name(codecs[1]->codec_id);
     out->width = codecs[0]->width;
     out->height = codecs[0]->height;
     out->audioRate = codecs[1]->sample_rate;
@@ -129,14 +127,16 @@ bool decode(const std::string& path, const std::set<long>& keep, Decoded* out) {
     return true;
 }
 
-// The WAV file's 16-bit stereo samples, as floats.
+// The WAV file's 16-bit stereo samples, as floats; none when it holds no data chunk.
 std::vector<float> readWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     std::vector<float> samples;
-    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
-        samples.push_back(static_cast<int16_t>(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8) /
-                          32768.0f);
+    std::size_t offset = 0, size = 0;
+    if (!tools::findWavData(bytes.data(), bytes.size(), &offset, &size)) return samples;
+    for (std::size_t i = offset; i + 1 < offset + size; i += 2)
+        samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8) / 32768.0f);
     return samples;
 }
 

@@ -4,7 +4,6 @@
 #include "music/sequencer.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
-#include "platform/resources.h"
 #include "tests/music/support/xm_builder.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,6 @@
 #include "music/sound_output.h"
 #include "music/voice.h"
 #include "music/xm_loader.h"
-#include "platform/resources.h"
 #include "tests/music/support/held_sample.h"
 
 namespace {

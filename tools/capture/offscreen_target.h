@@ -5,9 +5,7 @@
 // only depends on the 4:3 aspect, which stays), and like the window's buffer it keeps its
 // image from one frame to the next, which the show's trails need. It is unbound before the
 // swap, so the window's own buffers and the swap go on as always. Main thread, context current.
-#include <cstdint>
 #include <string>
-#include <vector>
 
 class OffscreenTarget {
   public:
@@ -23,9 +21,6 @@ class OffscreenTarget {
     void bind();
     // Back to the window's buffers and its 640 x 480 viewport.
     void unbind(int windowWidth, int windowHeight);
-
-    int width() const { return w; }
-    int height() const { return h; }
 
   private:
     unsigned framebuffer = 0;

@@ -77,7 +77,6 @@ bool VideoEncoder::open(const std::string& path, const VideoFormat& format, int 
     code = avformat_write_header(muxer, &options);
     av_dict_free(&options);
     if (code < 0) return fail("", code);
-    headerWritten = true;
     packet = av_packet_alloc();
     if (!packet) return fail("", AVERROR(ENOMEM));
     return true;
@@ -240,7 +239,6 @@ bool VideoEncoder::finish() {
         !encode(audio, audioStream, nullptr) || !encode(video, videoStream, nullptr))
         return false;
     int code = av_write_trailer(muxer);
-    headerWritten = false;
     if (code < 0) return fail("", code);
     code = avio_closep(&muxer->pb);
     if (code < 0) return fail("", code);
@@ -271,5 +269,4 @@ void VideoEncoder::release() {
     swr_free(&resampler);
     if (fifo) av_audio_fifo_free(fifo);
     fifo = nullptr;
-    headerWritten = false;
 }

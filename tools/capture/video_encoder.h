@@ -76,5 +76,4 @@ class VideoEncoder {
     AVAudioFifo* fifo = nullptr;
     std::int64_t framesSent = 0;
     std::int64_t samplesSent = 0;
-    bool headerWritten = false;
 };

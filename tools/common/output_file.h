@@ -40,8 +40,6 @@ class OutputFile {
     // The name a writer that must open the file itself (a library) uses: the temporary, or
     // the target when it is written directly. Empty when the output is standard output.
     const std::string& writePath() const { return openedName; }
-    // The descriptor being written, -1 when none is open.
-    int descriptor() const { return fd; }
 
   private:
     bool fail(const std::string& reason);

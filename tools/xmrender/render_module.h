@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "music/module_source.h"
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"

@@ -82,12 +82,11 @@ std::vector<uint8_t> encodeCells(const PatternSpec& p, int channels) {
     return w.bytes;
 }
 
-// 8-bit samples keep the high byte of each value.
-std::vector<int16_t> storedValues(const SampleSpec& s) {
-    if (s.sixteenBit) return s.values;
+// The values an 8-bit sample stores: the high byte of each.
+std::vector<int16_t> highBytes(const std::vector<int16_t>& values) {
     std::vector<int16_t> bytes;
-    bytes.reserve(s.values.size());
-    for (int16_t v : s.values)
+    bytes.reserve(values.size());
+    for (int16_t v : values)
         bytes.push_back(static_cast<int8_t>(static_cast<uint16_t>(v) >> 8));
     return bytes;
 }
@@ -152,8 +151,10 @@ void writeInstrument(ByteWriter& w, const InstrumentSpec& in) {
     for (const SampleSpec& s : in.samples) {
         if (s.rawData)
             w.append(*s.rawData);
+        else if (s.sixteenBit)
+            xm_file::writeSampleDeltas(w, s.values, true);
         else
-            xm_file::writeSampleDeltas(w, storedValues(s), s.sixteenBit);
+            xm_file::writeSampleDeltas(w, highBytes(s.values), false);
     }
 }
 

@@ -12,6 +12,7 @@
 // Everything the file format can say is reachable: the fields named raw* replace what the
 // builder would otherwise write, so malformed files are easy to make.
 #include "music/song.h"
+#include "tools/common/xm_file_writer.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -83,8 +84,8 @@ struct ModuleSpec {
     uint16_t bpm = 125;
     std::vector<PatternSpec> patterns; // none given: one empty 64-row pattern
     std::vector<InstrumentSpec> instruments;
-    uint32_t headerSize = 276;                  // counted from offset 60
-    std::optional<uint32_t> rawHeaderSizeField; // written in place of the size actually used
+    uint32_t headerSize = xm_file::MODULE_HEADER_SIZE; // counted from offset 60
+    std::optional<uint32_t> rawHeaderSizeField;        // written in place of the size actually used
     std::optional<uint16_t> rawSongLength, rawChannels, rawPatternCount, rawInstrumentCount;
     std::optional<std::string> rawSignature; // the first 17 bytes
     std::vector<uint8_t> trailing;           // appended after the last sample
