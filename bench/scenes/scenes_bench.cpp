@@ -1,17 +1,21 @@
-// Frame time of each timeline row, and the time to build the meshes and the font.
+// Frame time of each timeline row as a viewer sees it, and the time to build the meshes and
+// the font.
 //
-//   bench_scenes [FRAMES]
+//   bench_scenes
 //
-// The real show in its window at 640 x 480, on a simulated clock that advances 1/60 s a
-// pass: for each row, passes from just inside its window (at most FRAMES, default 180, and
-// never past the window), each timed from its start to the end of its swap with the drawing
-// finished; the median is printed beside the clear-and-swap baseline measured in the same
-// run. Rows 7 and 8 overlap, so the passes of row 8 draw both. Then the meshes (the three
-// knots and the three surfaces, recorded afresh) and the font are built again and timed.
-// Needs a display; it asks for llvmpipe with LP_NUM_THREADS=2 unless the environment says
-// otherwise, to match the figures we quote (goals: every row at or under 16.7 ms; meshes
-// and font together under 50 ms).
-#include "app/frame_clock.h"
+// The real show in its window at 640 x 480, from the timeline's zero to its end on a simulated
+// clock that advances 1/60 s a pass, so every frame of every row is drawn with the angles the
+// show gives it (no jumps between rows). Each pass is timed from its start to the end of its
+// swap with the drawing finished. A pass counts for the last row that runs in it: from 140 to
+// 143 s rows 7 and 8 both draw, and those passes are row 8's. Per row: the median, the 90th
+// percentile, the worst and the first pass (the one at the cut, which also pays for whatever
+// the driver prepares for that row's state), then how many passes in all took longer than a
+// 60 Hz frame. Then the meshes (the three knots and the three surfaces, recorded afresh) and
+// the font are built again and timed.
+//
+// Needs a display. It asks for llvmpipe with LP_NUM_THREADS=2 unless the environment says
+// otherwise, to match the figures we quote. It keeps to the cores it is given (taskset -c
+// ...): the main thread is pinned to the first of them once the context's threads exist.
 #include "app/gl_window.h"
 #include "app/show.h"
 #include "app/timeline.h"
@@ -21,6 +25,7 @@
 #include "gfx/outline_font.h"
 #include "platform/timer.h"
 #include "scenes/show_assets.h"
+#include "scenes/show_state.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -28,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +49,7 @@ std::uint32_t simulatedTimer() {
     return static_cast<std::uint32_t>(std::floor(simulatedMs));
 }
 const double MS_PER_PASS = 1000.0 / 60.0;
+const double FRAME_BUDGET_MS = 16.7;
 
 // Standard output goes to /dev/null while `work` runs: the surfaces print their vertices.
 template <class Work> void quietly(Work work) {
@@ -56,50 +64,45 @@ template <class Work> void quietly(Work work) {
     close(null);
 }
 
-const char* const ROW_NAMES[TIMELINE_ROWS] = {
-    "drawEnneperTrio",
-    "drawEnneperTrioBlended",
-    "drawRotatingBackdrop + drawInvitationWords",
-    "drawKnotTrio",
-    "drawTexturedKnot",
-    "drawKnotQuartet + drawAdditiveKnots",
-    "drawEnneperFinale",
-    "drawEnneperFinale + drawClosingWords (rows 7 and 8)",
-    "fadeScreen(0.01), the last second",
-};
-
-double clearAndSwapMs(int frames) {
-    std::vector<double> times;
-    for (int i = 0; i < frames; ++i) {
-        const double start = nowMs();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glFlush();
-        mainWindow->swapBuffers();
-        glFinish();
-        times.push_back(nowMs() - start);
-    }
-    return median(times);
+// The cores this process may run on, as taskset gave them.
+std::vector<int> givenCores() {
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cores.push_back(c);
+    return cores;
 }
 
-// Passes of the show from just inside `window`, at most `maxFrames` of them.
-std::vector<double> rowFrameTimes(const TimelineRow& window, int maxFrames) {
-    const double firstMs = window.lower * 1000.0 + 250.0; // past the window's first frames
-    const double lastMs = window.upper * 1000.0 - 20.0;
-    std::vector<double> times;
-    simulatedMs = firstMs;
-    for (int warmUp = 0; warmUp < 5; ++warmUp) {
-        runPass();
-        glFinish();
-        simulatedMs += MS_PER_PASS;
-    }
-    while (static_cast<int>(times.size()) < maxFrames && simulatedMs <= lastMs) {
-        const double start = nowMs();
-        runPass();
-        glFinish();
-        times.push_back(nowMs() - start);
-        simulatedMs += MS_PER_PASS;
-    }
-    return times;
+void pinThisThreadTo(int core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+std::string coreList(const std::vector<int>& cores) {
+    std::string text;
+    for (int c : cores)
+        text += (text.empty() ? "" : ",") + std::to_string(c);
+    return text;
+}
+
+// The value below which `share` of the values lie (nearest rank); 0 for none.
+double percentile(std::vector<double> v, double share) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    std::size_t rank = static_cast<std::size_t>(std::ceil(share * v.size()));
+    return v[std::min(v.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
+
+// The last row that runs at `time`, 0 to TIMELINE_ROWS - 1; -1 when none does.
+int lastRowAt(float time) {
+    const unsigned rows = rowsRunningAt(time);
+    for (int r = TIMELINE_ROWS - 1; r >= 0; --r)
+        if (rows & (1u << r)) return r;
+    return -1;
 }
 
 // The three knots with the show's parameters and the three surfaces, recorded afresh.
@@ -155,11 +158,10 @@ double buildFontMs() {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    int maxFrames = argc > 1 ? std::atoi(argv[1]) : 180;
-    if (maxFrames < 1) maxFrames = 180;
+int main() {
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    const std::vector<int> cores = givenCores();
 
     platform::setTimerSource(simulatedTimer);
     bool started = false;
@@ -168,31 +170,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_scenes: the show could not start (no display?)\n");
         return 1;
     }
-    std::printf("renderer: %s, LP_NUM_THREADS=%s, 640x480 window\n",
+    if (!cores.empty()) pinThisThreadTo(cores.front());
+    std::printf("renderer: %s, LP_NUM_THREADS=%s, 640x480 window, cores %s (main thread on %d)\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                std::getenv("LP_NUM_THREADS"));
+                std::getenv("LP_NUM_THREADS"), coreList(cores).c_str(),
+                cores.empty() ? -1 : cores.front());
 
-    const double baseline = clearAndSwapMs(300);
-    std::printf("clear and swap (baseline): median %.2f ms a frame\n", baseline);
+    // The whole show, pass by pass, as the capture tool's clock runs it.
+    std::vector<std::vector<double>> rowTimes(TIMELINE_ROWS);
+    for (long pass = 0;; ++pass) {
+        simulatedMs = pass * MS_PER_PASS;
+        const double start = nowMs();
+        if (!runPass()) break;
+        glFinish();
+        const double elapsed = nowMs() - start;
+        const int row = lastRowAt(demoTime);
+        if (row >= 0) rowTimes[row].push_back(elapsed);
+    }
 
-    std::vector<std::string> overBudget;
+    int over = 0, total = 0;
     for (int r = 0; r < TIMELINE_ROWS; ++r) {
-        const TimelineRow& window = timeline[r];
-        const std::vector<double> times = rowFrameTimes(window, maxFrames);
-        const double m = median(times);
-        std::printf("row %d  %6.1f to %6.1f s  median %6.2f ms  (%+.2f ms over the baseline, "
-                    "%3zu frames)  %s\n",
-                    r + 1, window.lower, window.upper, m, m - baseline, times.size(), ROW_NAMES[r]);
-        if (m > 16.7) overBudget.push_back(std::to_string(r + 1));
+        const std::vector<double>& times = rowTimes[r];
+        if (times.empty()) continue;
+        std::printf("row %d median %.2f p90 %.2f worst %.2f first %.2f\n", r + 1, median(times),
+                    percentile(times, 0.9), *std::max_element(times.begin(), times.end()),
+                    times.front());
+        for (double t : times)
+            if (t > FRAME_BUDGET_MS) ++over;
+        total += static_cast<int>(times.size());
     }
-    if (overBudget.empty()) {
-        std::printf("every row at or under 16.7 ms\n");
-    } else {
-        std::string rows;
-        for (const std::string& r : overBudget)
-            rows += (rows.empty() ? "" : ", ") + r;
-        std::printf("over 16.7 ms: row %s\n", rows.c_str());
-    }
+    std::printf("frames over 16.7 ms: %d of %d\n", over, total);
 
     std::vector<double> meshTimes, geometryTimes, fontTimes;
     for (int i = 0; i < 7; ++i)
@@ -205,7 +212,6 @@ int main(int argc, char** argv) {
     std::printf("meshes (3 knots, 3 surfaces): median %.2f ms, of which %.2f ms arithmetic\n",
                 meshes, median(geometryTimes));
     std::printf("font (255 glyph lists): median %.2f ms\n", font);
-    std::printf("meshes and font: %.2f ms (goal under 50 ms)\n", meshes + font);
 
     quitRequested = 1;
     endShow(false);

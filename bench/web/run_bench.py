@@ -1,7 +1,7 @@
 """Figures of the web page (not a test): the frame time of each timeline row in headless
-Chromium (SwiftShader) beside bench_scenes' native figures (llvmpipe under a private Xvfb)
-measured in the same run, the page's size, and the time from opening the page to its first
-question.
+Chromium (SwiftShader) beside bench_scenes' native figures (llvmpipe under a private Xvfb, the
+median of every frame of the row over the whole show) measured in the same run, the page's
+size, and the time from opening the page to its first question.
 
 usage: run_bench.py BUILD_WEB NATIVE_BUILD [FRAMES]"""
 import os
@@ -20,16 +20,16 @@ ROWS = ["1 Enneper trio", "2 blended Enneper trio", "3 backdrop + invitation wor
         "7 Enneper finale", "8 finale + closing words", "9 the last second"]
 
 
-def native_figures(native_build, frames):
+def native_figures(native_build):
     with private_display() as display:
         env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
         env.setdefault("LP_NUM_THREADS", "2")
-        out = subprocess.run([os.path.join(native_build, "bench", "bench_scenes"), str(frames)],
+        out = subprocess.run([os.path.join(native_build, "bench", "bench_scenes")],
                              env=env, capture_output=True, text=True, timeout=600).stdout
-    # Lines that start with a row number, then the median in ms somewhere after it.
+    # "row N median M p90 P worst W first F", in ms.
     figures = {}
     for line in out.splitlines():
-        m = re.match(r"\s*row\s+(\d)\b.*median\s+([\d.]+)\s*ms", line)
+        m = re.match(r"row (\d) median ([\d.]+) ", line)
         if m:
             figures[int(m.group(1))] = float(m.group(2))
     return figures, out
@@ -48,8 +48,9 @@ def main():
             driver.get("about:blank")
             driver.get("file://" + page)
             opened.append(wait_for(driver, "inviteQuestionShownAt", 30))
-    native, native_out = native_figures(native_build, frames)
-    print("frame time per row, median of up to %d passes (ms)" % frames)
+    native, native_out = native_figures(native_build)
+    print("frame time per row (ms): chromium the median of up to %d passes, llvmpipe of every "
+          "frame of the row" % frames)
     print("%-34s %10s %10s" % ("row", "chromium", "llvmpipe"))
     print("%-34s %10.2f" % ("clear only (baseline)", web[0]))
     for r, name in enumerate(ROWS):
