@@ -111,6 +111,36 @@ TEST_F(OutputFileTest, AStopRemovesTheOpenTemporaries) {
     b.discard();
 }
 
+// What sits at NAME.partial: a file a killed run left is taken over (and gone after the
+// commit); a link or a folder there is nobody's temporary and is left as it is.
+TEST_F(OutputFileTest, OnlyAnAbandonedTemporaryIsTakenOver) {
+    const std::string path = dir + "/t.bin";
+    std::ofstream(dir + "/victim") << "victim";
+    const struct {
+        const char* what;
+        std::string make;
+        bool takenOver;
+    } cases[] = {
+        {"a file left behind", "echo stale >'" + path + ".partial'", true},
+        {"a link", "ln -s victim '" + path + ".partial'", false},
+        {"a folder", "mkdir '" + path + ".partial'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::system(c.make.c_str()), 0);
+        tools::OutputFile out;
+        ASSERT_TRUE(out.open(path)) << out.error();
+        EXPECT_EQ(out.writePath(), c.takenOver ? path + ".partial" : path + ".partial1");
+        ASSERT_TRUE(out.write("new", 3));
+        ASSERT_TRUE(out.commit()) << out.error();
+        EXPECT_EQ(slurp(path), "new");
+        EXPECT_EQ(exists(path + ".partial"), !c.takenOver);
+        EXPECT_FALSE(exists(path + ".partial1"));
+        EXPECT_EQ(slurp(dir + "/victim"), "victim");
+        std::system(("rm -rf '" + path + ".partial'").c_str());
+    }
+}
+
 TEST_F(OutputFileTest, SeekingGoesBackToFillInAHeader) {
     tools::OutputFile out;
     ASSERT_TRUE(out.open(dir + "/h.bin"));

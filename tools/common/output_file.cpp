@@ -15,6 +15,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#else
+#include <sys/file.h>
 #endif
 
 namespace tools {
@@ -99,6 +101,65 @@ int createNew(const std::string& name) {
 #else
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
 #endif
+}
+
+#ifndef _WIN32
+// Whether the file at `name` is a temporary that nobody writes any more: a regular file of
+// ours whose lock no running writer holds (every writer locks its temporary from creation to
+// the rename). On true the file is locked through *lockFd, so nobody else can take it over.
+bool lockAbandoned(const std::string& name, int* lockFd) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != geteuid() ||
+        flock(fd, LOCK_EX | LOCK_NB) != 0 || stat(name.c_str(), &named) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    *lockFd = fd;
+    return true;
+}
+#endif
+
+// Creates the temporary `name`, taking over one that a run killed before it could finish
+// left behind. Its fd, or -1 with errno set; *busy when a writer still running holds the name,
+// so that the caller tries another. On POSIX systems *lockFd holds the temporary's lock (until
+// the file has been renamed into place); on Windows a writer's open file cannot be removed,
+// which tells a live temporary from an abandoned one.
+int claimTemporary(const std::string& name, bool* busy, int* lockFd) {
+    *busy = false;
+#ifdef _WIN32
+    (void)lockFd;
+#endif
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = createNew(name);
+        if (fd >= 0) {
+#ifndef _WIN32
+            // In the instant after the creation another run may have locked it as abandoned.
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+                (*lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) {
+                ::close(fd);
+                *busy = true;
+                return -1;
+            }
+#endif
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+#ifdef _WIN32
+        if (std::remove(name.c_str()) != 0) break;
+#else
+        int stale = -1;
+        if (!lockAbandoned(name, &stale)) break;
+        const bool removed = ::unlink(name.c_str()) == 0;
+        ::close(stale);
+        if (!removed) break;
+#endif
+    }
+    *busy = true;
+    errno = EEXIST;
+    return -1;
 }
 
 bool replace(const std::string& from, const std::string& to) {
@@ -208,19 +269,20 @@ bool OutputFile::open(const std::string& path) {
         mode = st.st_mode & 07777;
     }
 #endif
+    // NAME.partial, or where another run is writing the same target at this moment the next
+    // free NAME.partialN. A temporary left by a killed run is taken over, so killed runs leave
+    // at most one behind, and the next run that completes removes it.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         std::string name = target + ".partial";
         if (attempt > 0) name += std::to_string(attempt);
-        slot = publish(name);
-        fd = createNew(name);
+        bool busy = false;
+        fd = claimTemporary(name, &busy, &lockFd);
         if (fd >= 0) {
             openedName = name;
+            slot = publish(name);
             break;
         }
-        const int error = errno;
-        withdraw(slot);
-        slot = -1;
-        if (error != EEXIST) return fail(reasonOf(error));
+        if (!busy) return fail(reasonOf(errno));
     }
     if (fd < 0) return fail(reasonOf(EEXIST));
 #ifndef _WIN32
@@ -297,7 +359,15 @@ bool OutputFile::commit() {
     withdraw(slot);
     slot = -1;
     openedName.clear();
+    releaseLock();
     return true;
+}
+
+void OutputFile::releaseLock() {
+#ifndef _WIN32
+    if (lockFd >= 0) ::close(lockFd);
+#endif
+    lockFd = -1;
 }
 
 void OutputFile::discard() {
@@ -315,6 +385,7 @@ void OutputFile::discard() {
     }
     withdraw(slot);
     slot = -1;
+    releaseLock();
     buffer.clear();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The tools' output files, written so that a failure never clobbers what was there. A new or
 // regular file is written under a temporary name in its own folder and renamed over the target
-// once complete, keeping the target's permissions; a pipe, FIFO, terminal or device is written
+// once complete, keeping the target's permissions (the temporary is NAME.partial, taken over
+// from a run that was killed before it finished); a pipe, FIFO, terminal or device is written
 // into, never replaced; a symbolic link is followed to the file it names. "-" is standard
 // output. A target that the user could not write is refused with the system's reason. The
 // temporary is removed on any failure, and by removeTemporaries when a stop signal ends the
@@ -44,6 +45,7 @@ class OutputFile {
   private:
     bool fail(const std::string& reason);
     bool flush();
+    void releaseLock();
 
     std::string target;     // where the file ends up, links followed
     std::string shownName;  // the name as the user gave it
@@ -51,7 +53,8 @@ class OutputFile {
     std::string failure;
     std::vector<unsigned char> buffer;
     int fd = -1;
-    int slot = -1; // in the registry of temporaries
+    int slot = -1;   // in the registry of temporaries
+    int lockFd = -1; // holds the temporary's lock from its creation until it is in place
     bool writesDirectly = false;
     bool keepMode = false;
     unsigned mode = 0;
