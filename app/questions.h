@@ -11,7 +11,8 @@ enum class Reply { Yes, No, Unasked };
 // Asks a yes/no question in a message box; a box closed without a choice counts as Yes, as
 // anything but No does. Where no box can be shown, the same question goes to the terminal when
 // standard input is one. Unasked when neither can ask (`why` then says why no box could be
-// shown), or when a stop signal ended the question.
+// shown), or when a stop signal ended the question. Where the box failed because the display
+// went away, there is no show to run: the program says so and ends with code 1.
 Reply askUser(const char* text, const char* caption, platform::BoxIcon icon, std::string* why);
 
 // Writes "<program>: <line>" on standard error.

@@ -2,6 +2,7 @@
 // The program's window and its OpenGL context, in the steps the window object takes them,
 // each reporting failure so that the caller can show the message of that step; and the
 // window's events, one at a time, never blocking. Main thread only.
+#include <string>
 
 namespace platform {
 
@@ -16,6 +17,11 @@ void* moduleHandle();
 // when there is no display to show a window on; a windowing system that only draws off
 // screen (SDL's offscreen and dummy drivers) counts as none unless allowed below.
 bool registerWindowClass(const char* className);
+
+// Whether the display that registerWindowClass brought up has gone away since (its server
+// ended, the connection broke), with what could not be reached in *why. False where it is
+// still there, or where the system cannot tell.
+bool displayLost(std::string* why);
 
 // The capture tool draws without being seen, and may run where only an off-screen display
 // exists; the show may not. Off by default.

@@ -2,6 +2,8 @@
 // default and No the Escape-key default, so a box can be answered from the keyboard.
 #include "platform/dialogs.h"
 
+#include "platform/sdl/quiet_standard_error.h"
+
 #include <SDL.h>
 #include <string>
 
@@ -55,7 +57,15 @@ BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
     box.numbuttons = 2;
     box.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    int failed = 0;
+    {
+        // What the box's own X connection and its fallback (zenity) write when they fail,
+        // such as when the display goes away while the box is up: the program says in one
+        // line of its own what came of it.
+        QuietStandardError quiet;
+        failed = SDL_ShowMessageBox(&box, &pressed);
+    }
+    if (failed != 0) {
         boxError = SDL_GetError();
         return BoxAnswer::Failed;
     }

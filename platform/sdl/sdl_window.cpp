@@ -8,6 +8,7 @@
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/sdl/sdl_native.h"
 
+#include <X11/Xlib.h>
 #include <string>
 
 // SDL draws into the window itself: the drawable is a part of the window record.
@@ -107,6 +108,21 @@ bool registerWindowClass(const char* /*className*/) {
     }
     // The show refuses the screen saver and monitor power-off while it runs.
     SDL_DisableScreenSaver();
+    return true;
+}
+
+bool displayLost(std::string* why) {
+    // Only an X server can be asked again from here: a connection of its own is opened and
+    // closed at once, leaving SDL's, which may be broken, untouched.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcmp(driver, "x11") != 0) return false;
+    const char* name = SDL_getenv("DISPLAY");
+    Display* display = XOpenDisplay(name);
+    if (display) {
+        XCloseDisplay(display);
+        return false;
+    }
+    *why = std::string("the X display ") + (name ? name : "") + " cannot be reached";
     return true;
 }
 

@@ -64,6 +64,11 @@ bool registerWindowClass(const char*) {
 // The canvas is always on the page.
 void allowOffscreenDisplay(bool) {}
 
+// The page's canvas stays as long as the page.
+bool displayLost(std::string*) {
+    return false;
+}
+
 const char* lastWindowError() {
     return theContext.handle < 0 ? "the browser has no WebGL for the canvas" : "";
 }

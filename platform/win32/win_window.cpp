@@ -13,6 +13,11 @@ std::string windowError;
 // Windows always has its desktop to show a window on.
 void allowOffscreenDisplay(bool) {}
 
+// The desktop a Windows program runs on does not go away under it.
+bool displayLost(std::string*) {
+    return false;
+}
+
 // The system's text for the calling thread's last error code.
 const char* lastWindowError() {
     DWORD code = GetLastError();
