@@ -52,9 +52,10 @@ cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 cmake --build build-win -j"$jobs"
 (cd build-win && ctest --output-on-failure -j"$jobs" -L win --timeout 600)
 
-# ---- the web page: Debian's emscripten builds it, headless Chromium runs its tests ------------
+# ---- the web page: Debian's emscripten builds it; its tests run in Chromium, Firefox ESR and
+# WebKitGTK (MiniBrowser with WebKitWebDriver) ---------------------------------------------------
 ./tools/ensure_packages.sh emscripten chromium chromium-driver python3-selenium python3-pil \
-  python3-numpy
+  python3-numpy firefox-esr webkit2gtk-driver
 # Debian's emcc finds its JavaScript packages (acorn) only on this path.
 NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
   -DINVITE_NATIVE_BUILD="$root/build" >/dev/null

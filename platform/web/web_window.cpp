@@ -3,7 +3,8 @@
 // reads as 1, as on the native builds). Full screen is the browser's: the page asks for it
 // while the viewer answers the questions, and the display "switches" when the browser has
 // granted it; the canvas keeps its 640 x 480 picture, scaled to fit at its aspect.
-// Keys come from the document; the page shows nothing else while the show runs.
+// Keys come from the document, taps from the page around the picture: a tap is a touch
+// viewer's key and ends the show as a key does. The page shows nothing else while the show runs.
 #include "platform/window.h"
 
 #include <GL/gl.h>
@@ -27,6 +28,13 @@ struct NativeContext {
 namespace {
 
 const char* const CANVAS = "#canvas";
+// Where taps are taken: the whole of the page while the show runs (the picture and the black
+// around it, what is shown in full screen), or the canvas on a page that has nothing around
+// it. Not the document: its touch listeners are passive and could not keep the browser from
+// making mouse events of a tap, or scrolling.
+const char* tapTarget() {
+    return EM_ASM_INT({ return document.getElementById('stage') ? 1 : 0; }) ? "#stage" : CANVAS;
+}
 
 WindowProcedure windowProcedure = nullptr;
 std::deque<Event> pending;
@@ -45,6 +53,18 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* key, void*) {
     event.key = key->keyCode & 0xFF;
     pending.push_back(event);
     return EM_TRUE; // the show's keys do nothing else in the page
+}
+
+// A tap, as a press and release of the space bar. The tap that answered the last question
+// came before the window existed, so it never reaches the show.
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent*, void*) {
+    if (!windowExists) return EM_FALSE;
+    Event event;
+    event.type = type == EMSCRIPTEN_EVENT_TOUCHSTART ? EventType::KeyDown : EventType::KeyUp;
+    event.window = &theWindow;
+    event.key = ' ';
+    pending.push_back(event);
+    return EM_TRUE; // no mouse events made up from it, no scrolling or zooming
 }
 
 } // namespace
@@ -92,6 +112,8 @@ NativeWindow* createWindow(const char* title, int, int, int width, int height, i
     theWindow.height = height;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKey);
+    emscripten_set_touchstart_callback(tapTarget(), nullptr, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(tapTarget(), nullptr, EM_FALSE, onTouch);
     windowExists = true;
     return &theWindow;
 }
@@ -100,6 +122,8 @@ bool destroyWindow(NativeWindow* window) {
     if (window != &theWindow || !windowExists) return false;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+    emscripten_set_touchstart_callback(tapTarget(), nullptr, EM_FALSE, nullptr);
+    emscripten_set_touchend_callback(tapTarget(), nullptr, EM_FALSE, nullptr);
     windowExists = false;
     pending.clear();
     return true;
@@ -130,7 +154,12 @@ NativeContext* createContext(NativeDrawable* drawable) {
         attributes.preserveDrawingBuffer = EM_TRUE;
         attributes.majorVersion = 1;
         attributes.minorVersion = 0;
-        theContext.handle = emscripten_webgl_create_context(CANVAS, &attributes);
+        // A browser without WebGL may not even have its names (WebKit's has no
+        // WebGLRenderingContext, and asking for a context would throw): no context then.
+        const bool hasWebGl =
+            EM_ASM_INT({ return typeof WebGLRenderingContext == 'undefined' ? 0 : 1; }) != 0;
+        theContext.handle = hasWebGl ? emscripten_webgl_create_context(CANVAS, &attributes) : 0;
+        if (theContext.handle <= 0) theContext.handle = -1;
     }
     return theContext.handle > 0 ? &theContext : nullptr;
 }
