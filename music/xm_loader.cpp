@@ -24,13 +24,24 @@ template <typename T> T* allocateZeroed(std::size_t count) {
     return static_cast<T*>(std::calloc(count > 0 ? count : 1, sizeof(T)));
 }
 
-// The open source and its size. Short reads leave zeros (every buffer starts zeroed), seeks
-// are clamped into the file, as the memory source itself does.
+// The open source and its size. The reader's position is kept here, past the end as well:
+// reads there leave zeros (every buffer starts zeroed) and seeks are clamped into the file, as
+// the memory source itself does, while the position goes on as if the file were whole. The
+// furthest position reached is then where the file would have to end for the module to be
+// complete, which makes the count of missing bytes exact rather than a guess.
 struct Source {
     SongFile* file;
     int64_t size;
+    int64_t position = 0;
+    int64_t furthest = 0;
 
-    void read(void* buffer, int32_t length) { songFileRead(buffer, length, file); }
+    void read(void* buffer, int32_t length) {
+        const int64_t expected = std::clamp<int64_t>(size - position, 0, length);
+        const int32_t got = songFileRead(buffer, length, file);
+        position += length;
+        furthest = std::max(furthest, position);
+        if (got != expected) place();
+    }
     uint8_t u8() {
         uint8_t b[1] = {0};
         read(b, 1);
@@ -47,13 +58,21 @@ struct Source {
         return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
     }
-    int64_t tell() { return songFileTell(file); }
-    void seekTo(int64_t position) {
-        position = std::clamp<int64_t>(position, 0, size);
-        songFileSeek(file, static_cast<int32_t>(position), 0);
+    int64_t tell() const { return position; }
+    // A seek forward past the end counts as reaching that far: what it passes over is missing.
+    void seekTo(int64_t to) {
+        position = std::max<int64_t>(0, to);
+        furthest = std::max(furthest, position);
+        place();
     }
-    void skip(int32_t bytes) { songFileSeek(file, bytes, 1); }
-    int64_t left() { return std::max<int64_t>(0, size - tell()); }
+    void skip(int64_t bytes) { seekTo(position + bytes); }
+    int64_t left() const { return std::max<int64_t>(0, size - position); }
+    int64_t missing() const { return std::max<int64_t>(0, furthest - size); }
+
+  private:
+    void place() {
+        songFileSeek(file, static_cast<int32_t>(std::clamp<int64_t>(position, 0, size)), 0);
+    }
 };
 
 // The length of the source: its cursor after a seek to the end.
@@ -78,7 +97,18 @@ void normaliseCell(Cell& c) {
     }
 }
 
-void readCell(Source& in, Cell& c) {
+// A pattern's packed cells, read from its stored bytes: past the packed size every byte is 0,
+// so a cell cut off by the end of the data keeps the fields that are there.
+struct PackedCells {
+    const uint8_t* bytes;
+    int32_t size;
+    int32_t cursor = 0;
+
+    bool done() const { return cursor >= size; }
+    uint8_t u8() { return cursor < size ? bytes[cursor++] : (++cursor, 0); }
+};
+
+void readCell(PackedCells& in, Cell& c) {
     uint8_t b = in.u8();
     if (b & 0x80) {
         if (b & 0x01) c.note = in.u8();
@@ -168,14 +198,25 @@ void readSampleHeader(Source& in, Sample& s) {
 // Reads (or asks the callback for) one sample's data and turns it into 16-bit absolute
 // values with the guard samples around it. The length is first cut to the bytes the file
 // still holds: the read position only moves forward over sample data, so no allocation
-// exceeds what the file can fill, whatever lengths the headers claim.
+// exceeds what the file can fill, whatever lengths the headers claim. The position then
+// stands after the bytes the header claims, present or not.
+bool decodeSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
+                      int32_t sampleIndex);
+
 bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
                     int32_t sampleIndex) {
+    const int64_t end = in.tell() + static_cast<int64_t>(s.length) * (s.bits / 8);
+    const bool ok = decodeSampleData(in, song, s, instrumentIndex, sampleIndex);
+    in.seekTo(end);
+    return ok;
+}
+
+bool decodeSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
+                      int32_t sampleIndex) {
     const int64_t width = s.bits / 8;
     const int64_t fits = in.left() / width;
     if (static_cast<int64_t>(s.length) > fits) {
         ++report.samplesShort;
-        report.sampleBytesMissing += (static_cast<int64_t>(s.length) - fits) * width;
         s.length = static_cast<uint32_t>(fits);
     }
     normaliseLoop(s);
@@ -238,18 +279,27 @@ bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
     return true;
 }
 
-bool readInstrument(Source& in, Song* song, int32_t index) {
+// An instrument's header and its sample headers, up to where its sample data begins. The
+// tracker holds 16 samples in an instrument: of an instrument with more, the first 16 are
+// kept and the headers of the rest are read past. Returns the bytes of sample data those
+// others have, which readInstrumentSamples skips after the data of the kept ones.
+int64_t readInstrumentHeader(Source& in, Song* song, int32_t index) {
     Instrument& instrument = song->instruments[index];
     const int64_t start = in.tell();
+    // The fixed part of an instrument's header is 29 bytes: the least an instrument takes,
+    // and all that is counted of one that lies wholly past the end.
+    if (start >= in.size) {
+        ++report.instrumentsShort;
+        in.seekTo(start + 29);
+        return 0;
+    }
     const uint32_t headerSize = in.u32();
-    // The fixed part of an instrument's header is 29 bytes.
-    if (start + std::max<int64_t>(headerSize, 29) > in.size) ++report.instrumentsShort;
     in.skip(23);
     const uint16_t sampleCount = in.u16();
-    if (sampleCount > INSTRUMENT_SAMPLES) return refuse("an instrument has more than 16 samples");
     if (sampleCount == 0) {
+        if (start + std::max<int64_t>(headerSize, 29) > in.size) ++report.instrumentsShort;
         in.seekTo(start + headerSize);
-        return true;
+        return 0;
     }
 
     in.u32(); // sample header size: every sample header is 40 bytes
@@ -278,14 +328,37 @@ bool readInstrument(Source& in, Song* song, int32_t index) {
     if (instrument.vibratoType > 3) instrument.vibratoType = 0;
     in.seekTo(start + headerSize);
 
-    for (int32_t j = 0; j < sampleCount; ++j) {
+    const int32_t kept = std::min<int32_t>(sampleCount, INSTRUMENT_SAMPLES);
+    for (int32_t j = 0; j < kept; ++j) {
         auto* sample = allocateZeroed<Sample>(1);
-        if (!sample) return refuse("out of memory");
+        if (!sample) {
+            refuse("out of memory");
+            return -1;
+        }
         instrument.samples[j] = sample;
         instrument.sampleCount = j + 1;
         readSampleHeader(in, *sample);
     }
-    for (int32_t j = 0; j < sampleCount; ++j) {
+    int64_t skipped = 0;
+    if (sampleCount > kept) {
+        ++report.instrumentsOverSamples;
+        report.samplesSkipped += sampleCount - kept;
+        report.mostSamples = std::max<int32_t>(report.mostSamples, sampleCount);
+        for (int32_t j = kept; j < sampleCount; ++j) {
+            Sample other = {};
+            readSampleHeader(in, other);
+            skipped += static_cast<int64_t>(other.length) * (other.bits / 8);
+        }
+    }
+    // Its own header or those of its samples cut off.
+    if (in.tell() > in.size || start + 29 > in.size) ++report.instrumentsShort;
+    return skipped;
+}
+
+// The data of an instrument's kept samples, then past that of the ones it does not keep.
+bool readInstrumentSamples(Source& in, Song* song, int32_t index, int64_t skipped) {
+    Instrument& instrument = song->instruments[index];
+    for (int32_t j = 0; j < instrument.sampleCount; ++j) {
         Sample& sample = *instrument.samples[j];
         if (sample.length == 0) {
             normaliseLoop(sample);
@@ -294,6 +367,46 @@ bool readInstrument(Source& in, Song* song, int32_t index) {
         }
         if (!readSampleData(in, song, sample, index, j)) return false;
     }
+    in.skip(skipped);
+    return true;
+}
+
+// One stored pattern: its header, whose own length says where the packed cells begin, then
+// exactly its packed size of cell data. Cells the data does not reach are empty, and bytes
+// after the last cell are skipped, so the next pattern is read from where this one ends
+// whatever the two sizes say. Of a pattern longer than the tracker's 256 rows the first 256
+// are kept.
+bool readPattern(Source& in, Song* song, int32_t index, bool byteRows) {
+    const int64_t start = in.tell();
+    const uint32_t headerLength = in.u32();
+    in.u8(); // packing type
+    int32_t rows = byteRows ? in.u8() + 1 : in.u16();
+    const uint16_t packedSize = in.u16();
+    const int64_t dataStart = start + std::max<int64_t>(headerLength, byteRows ? 8 : 9);
+    const int64_t end = dataStart + packedSize;
+    if (end > in.size) ++report.patternsShort;
+    if (rows > MAX_PATTERN_ROWS) {
+        ++report.patternsOverRows;
+        report.mostRows = std::max(report.mostRows, rows);
+        rows = MAX_PATTERN_ROWS;
+    }
+    // A pattern of 0 rows plays as one empty row.
+    const bool empty = rows == 0;
+    if (empty) rows = 1;
+    Pattern& pattern = song->patterns[index];
+    if (!allocateCells(pattern, rows, song->channelCount)) return refuse("out of memory");
+    in.seekTo(dataStart);
+    if (packedSize > 0 && !empty && song->channelCount > 0) {
+        uint8_t* packed = allocateZeroed<uint8_t>(packedSize);
+        if (!packed) return refuse("out of memory");
+        in.read(packed, packedSize);
+        PackedCells cells{packed, packedSize};
+        const int32_t count = rows * song->channelCount;
+        for (int32_t c = 0; c < count && !cells.done(); ++c)
+            readCell(cells, pattern.data[c]);
+        std::free(packed);
+    }
+    in.seekTo(end);
     return true;
 }
 
@@ -336,7 +449,8 @@ bool readModule(Song* song, SongFile* file) {
     song->tickFunction = songTick;
     song->defaultGlobalVolume = 64;
 
-    in.seekTo(60);
+    in.seekTo(58);
+    report.version = in.u16();
     const uint32_t headerSize = in.u32();
     uint16_t songLength = in.u16();
     uint16_t restartPosition = in.u16();
@@ -347,6 +461,8 @@ bool readModule(Song* song, SongFile* file) {
     const uint16_t defaultSpeed = in.u16();
     const uint16_t defaultBpm = in.u16();
     in.read(song->orderTable, MAX_ORDERS);
+    // The order table is read whole; only the bytes of the header's own size belong to it.
+    in.furthest = std::min<int64_t>(in.furthest, 60 + std::max<int64_t>(headerSize, 20));
     report.storedPatterns = storedPatterns;
     report.songLength = songLength;
     report.instrumentCount = instrumentCount;
@@ -380,38 +496,33 @@ bool readModule(Song* song, SongFile* file) {
     song->patterns = allocateZeroed<Pattern>(static_cast<std::size_t>(song->patternCount));
     if (!song->patterns) return refuse("out of memory");
 
-    for (int32_t p = 0; p < storedPatterns; ++p) {
-        const int64_t start = in.tell();
-        in.u32(); // pattern header length: the packed data is taken to start at offset 9
-        in.u8();  // packing type
-        uint16_t rows = in.u16();
-        const uint16_t packedSize = in.u16();
-        if (start + 9 + packedSize > in.size) {
-            ++report.patternsShort;
-            report.patternBytesMissing += start + 9 + packedSize - in.size;
-        }
-        if (rows > MAX_PATTERN_ROWS) return refuse("a pattern has more than 256 rows");
-        // A pattern of 0 rows plays as one empty row.
-        const bool empty = rows == 0;
-        if (empty) rows = 1;
-        Pattern& pattern = song->patterns[p];
-        if (!allocateCells(pattern, rows, channelCount)) return refuse("out of memory");
-        if (packedSize == 0 || empty) continue;
-        const int32_t cells = rows * channelCount;
-        for (int32_t c = 0; c < cells; ++c)
-            readCell(in, pattern.data[c]);
+    // Files of format 1.02 and 1.03 hold the instrument and sample headers before the
+    // patterns and the data of all samples after them; 1.02 stores a pattern's row count in
+    // one byte, less one. Every other version is read in the layout of 1.04.
+    const bool oldLayout = report.version == 0x0102 || report.version == 0x0103;
+    const bool byteRows = report.version == 0x0102;
+    if (instrumentCount > 0) {
+        song->instruments = allocateZeroed<Instrument>(instrumentCount);
+        if (!song->instruments) return refuse("out of memory");
+        for (int32_t i = 0; i < instrumentCount; ++i)
+            for (Sample*& slot : song->instruments[i].samples)
+                slot = &dummySample;
     }
+    int64_t skipped[MAX_INSTRUMENTS] = {};
+    if (oldLayout) {
+        for (int32_t i = 0; i < instrumentCount; ++i)
+            if ((skipped[i] = readInstrumentHeader(in, song, i)) < 0) return false;
+    }
+    for (int32_t p = 0; p < storedPatterns; ++p)
+        if (!readPattern(in, song, p, byteRows)) return false;
     for (int32_t p = storedPatterns; p < song->usedPatternCount; ++p)
         if (!allocateCells(song->patterns[p], 64, channelCount)) return refuse("out of memory");
 
-    if (instrumentCount < 1) return true;
-    song->instruments = allocateZeroed<Instrument>(instrumentCount);
-    if (!song->instruments) return refuse("out of memory");
-    for (int32_t i = 0; i < instrumentCount; ++i)
-        for (Sample*& slot : song->instruments[i].samples)
-            slot = &dummySample;
-    for (int32_t i = 0; i < instrumentCount; ++i)
-        if (!readInstrument(in, song, i)) return false;
+    for (int32_t i = 0; i < instrumentCount; ++i) {
+        if (!oldLayout && (skipped[i] = readInstrumentHeader(in, song, i)) < 0) return false;
+        if (!readInstrumentSamples(in, song, i, skipped[i])) return false;
+    }
+    report.bytesMissing = in.missing();
     return true;
 }
 

@@ -30,19 +30,27 @@ void releaseSong(Song* song);
 // refuse, and this tells a tool where, so that it can say so. Filling it changes nothing in
 // what is loaded.
 struct LoadReport {
-    int32_t storedPatterns = 0;      // patterns the header says the file holds
-    int32_t patternsShort = 0;       // of those, the ones the file ends before or inside
-    int64_t patternBytesMissing = 0; // packed pattern bytes the headers promise beyond the end
-    int32_t instrumentsShort = 0;    // instruments whose header the file ends before or inside
-    int32_t samplesShort = 0;        // samples whose data the file ends before or inside
-    int64_t sampleBytesMissing = 0;  // sample bytes their headers promise beyond the end
+    uint16_t version = 0;         // format version from the header (0x0104 for most files)
+    int32_t storedPatterns = 0;   // patterns the header says the file holds
+    int32_t patternsShort = 0;    // of those, the ones the file ends before or inside
+    int32_t instrumentsShort = 0; // instruments whose header the file ends before or inside
+    int32_t samplesShort = 0;     // samples whose data the file ends before or inside
+    int64_t bytesMissing = 0;     // bytes the file would need beyond its end to be whole, as
+                                  // far as the headers it holds tell (more may be missing
+                                  // where a header itself is cut off)
+    int32_t patternsOverRows = 0; // patterns longer than MAX_PATTERN_ROWS: the first rows play
+    int32_t mostRows = 0;         // the longest of those, as stored
+    int32_t instrumentsOverSamples = 0; // instruments with more than INSTRUMENT_SAMPLES samples:
+                                        // the first ones play, the others are skipped
+    int32_t samplesSkipped = 0;         // the samples so skipped, over all instruments
+    int32_t mostSamples = 0;            // the largest sample count of those instruments
     // As the header gives them, before clamping (see song.h for what was kept).
     uint16_t songLength = 0;
     uint16_t instrumentCount = 0;
     uint16_t defaultSpeed = 0;
     uint16_t defaultBpm = 0;
 
-    bool truncated() const { return patternsShort > 0 || instrumentsShort > 0 || samplesShort > 0; }
+    bool truncated() const { return bytesMissing > 0; }
 };
 const LoadReport& lastLoadReport();
 

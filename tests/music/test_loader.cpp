@@ -214,19 +214,6 @@ TEST(LoaderPatterns, PackedAndPlainCellsDecodeToTheSameFields) {
     }
 }
 
-TEST(LoaderPatterns, TheDecoderReadsOneCellPerChannelAndRowWhateverThePackedSizeSays) {
-    xmb::ModuleSpec m;
-    m.orders = {0, 1};
-    xmb::PatternSpec first = xmb::pattern(1, {"C-4"}, 2);
-    first.rawPackedSize = 1; // the data is 4 bytes long, yet all of it is decoded
-    m.patterns = {first, xmb::pattern(1, {"E-4"}, 1)};
-    Loaded song(xmb::load(m));
-    ASSERT_NE(song.song, nullptr);
-    EXPECT_EQ(xmb::cellAt(song.song, 0, 0, 0).note, 49);
-    EXPECT_EQ(song->patterns[1].rows, 1);
-    EXPECT_EQ(xmb::cellAt(song.song, 1, 0, 0).note, 53);
-}
-
 TEST(LoaderInstruments, TheInstrumentHeaderFillsMapEnvelopesAndVibrato) {
     xmb::InstrumentSpec in;
     in.samples = {xmb::sample({1, 2}), xmb::sample({3, 4}), xmb::sample({5, 6})};
@@ -312,30 +299,6 @@ TEST(LoaderInstruments, AnInstrumentWithoutSamplesEndsAfterItsHeaderSize) {
     EXPECT_EQ(song->instruments[1].sampleCount, 1);
     EXPECT_EQ(song->instruments[1].fadeout, 10);
     EXPECT_EQ(song->instruments[1].samples[0]->data[2], 300);
-}
-
-TEST(LoaderInstruments, MoreThan16SamplesStopsTheReadKeepingWhatWasRead) {
-    xmb::InstrumentSpec good = xmb::instrument(xmb::sample({7, 8}));
-    xmb::InstrumentSpec bad;
-    bad.rawSampleCount = 17;
-    xmb::ModuleSpec m;
-    m.instruments = {good, bad, good};
-    xmb::installBytes(xmb::build(m));
-
-    EXPECT_EQ(loadSong("m", nullptr), nullptr);
-    EXPECT_STREQ(lastLoadError(), "an instrument has more than 16 samples");
-
-    auto* song = static_cast<Song*>(std::calloc(1, sizeof(Song)));
-    SongFile* file = songFileOpen("m");
-    ASSERT_NE(file, nullptr);
-    EXPECT_FALSE(readModule(song, file));
-    songFileClose(file);
-    EXPECT_EQ(song->instrumentCount, 3);
-    EXPECT_EQ(song->instruments[0].sampleCount, 1);
-    EXPECT_EQ(song->instruments[0].samples[0]->data[1], 8);
-    EXPECT_EQ(song->instruments[1].sampleCount, 0);
-    EXPECT_EQ(song->instruments[2].sampleCount, 0);
-    releaseSong(song);
 }
 
 TEST(LoaderSamples, TypeBitsLengthsAndLoopsBecomeSampleCounts) {

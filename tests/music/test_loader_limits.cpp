@@ -164,14 +164,14 @@ TEST(LoaderLimits, PatternRowCounts) {
         const char* name;
         uint16_t rows;
         bool packed;
-        int expectedRows; // 0: refused
+        int expectedRows;
     };
     const Case cases[] = {
         {"0 rows play as one empty row", 0, true, 1},
         {"0 rows with packed size 0", 0, false, 1},
         {"256 rows load", 256, true, 256},
-        {"257 rows are refused", 257, true, 0},
-        {"65535 rows with no data are refused", 65535, false, 0},
+        {"257 rows keep the tracker's 256", 257, true, 256},
+        {"65535 rows with no data keep 256 empty rows", 65535, false, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,11 +183,6 @@ TEST(LoaderLimits, PatternRowCounts) {
         p.emptyAsZero = !c.packed;
         m.patterns = {p, xmb::pattern(2, {"... | F-6 01"}, 3)};
         Loaded song(xmb::load(m));
-        if (c.expectedRows == 0) {
-            EXPECT_EQ(song.song, nullptr);
-            EXPECT_STREQ(lastLoadError(), "a pattern has more than 256 rows");
-            continue;
-        }
         ASSERT_NE(song.song, nullptr);
         EXPECT_EQ(song->patterns[0].rows, c.expectedRows);
         EXPECT_EQ(song->patterns[1].rows, 3);

@@ -24,6 +24,7 @@
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
+#include "tests/music/support/xm_builder.h"
 #include "tools/xmrender/render_module.h"
 
 namespace {
@@ -339,8 +340,10 @@ TEST_F(XmrenderProgram, ACutModuleSaysWhatIsMissing) {
         size_t keep;
         const char* lacks; // a piece of the message
     };
-    const Cut cuts[] = {
-        {400, "patterns"}, {bytes.size() / 3, "instruments"}, {bytes.size() - 1, "1 sample"}};
+    const Cut cuts[] = {{400, "patterns"},
+                        {bytes.size() / 3, "instruments"},
+                        {bytes.size() - 1, "at least 1 byte is missing (1 sample"},
+                        {bytes.size() - 1000, "at least 1,000 bytes are missing (1 sample"}};
     for (const Cut& cut : cuts) {
         const std::string path = dir + "/cut.xm";
         std::ofstream(path, std::ios::binary)
@@ -357,6 +360,30 @@ TEST_F(XmrenderProgram, ACutModuleSaysWhatIsMissing) {
     const Outcome r = run("'" + module + "' '" + dir + "/whole.wav' --seconds 1 --rate 8000");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+}
+
+// Patterns and instruments beyond the tracker's limits play their first part, and say so.
+TEST_F(XmrenderProgram, APatternOrInstrumentBeyondTheLimitsSaysWhatPlays) {
+    xmb::ModuleSpec m;
+    m.patterns = {xmb::pattern(1, {"C-4 01"}, 300), xmb::pattern(1, {"C-4 01"}, 2)};
+    m.orders = {0, 1};
+    xmb::InstrumentSpec big;
+    for (int j = 0; j < 20; ++j)
+        big.samples.push_back(xmb::sample({1000, -1000}));
+    m.instruments = {big};
+    const std::vector<uint8_t> bytes = xmb::build(m);
+    const std::string path = dir + "/limits.xm";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Outcome r = run("'" + path + "' '" + dir + "/limits.wav' --seconds 1 --rate 8000");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "xmrender: " + path +
+                         ": 1 pattern has more than 256 rows (up to 300): the first 256 of each "
+                         "play, as in the tracker\n"
+                         "xmrender: " +
+                         path +
+                         ": 1 instrument has more than 16 samples (up to 20): the first 16 of "
+                         "each play, as in the tracker; 4 samples are left silent\n");
 }
 
 // The summary shows what the loader kept, and where it clamped the header's value.

@@ -258,8 +258,30 @@ std::string truncationNote(const std::string& input, const LoadReport& r) {
     add(r.samplesShort,
         std::to_string(r.samplesShort) + (r.samplesShort == 1 ? " sample" : " samples"));
     return "xmrender: " + input + " is cut short: at least " +
-           grouped(r.patternBytesMissing + r.sampleBytesMissing) + " bytes are missing (" + parts +
-           " incomplete or missing); playing what is there";
+           (r.bytesMissing == 1 ? std::string("1 byte is")
+                                : grouped(r.bytesMissing) + " bytes are") +
+           " missing" + (parts.empty() ? "" : " (" + parts + " incomplete or missing)") +
+           "; playing what is there";
+}
+
+// What the loader left out of a module beyond the tracker's limits, one line each.
+std::vector<std::string> limitNotes(const std::string& input, const LoadReport& r) {
+    std::vector<std::string> notes;
+    if (r.patternsOverRows > 0)
+        notes.push_back("xmrender: " + input + ": " + std::to_string(r.patternsOverRows) +
+                        (r.patternsOverRows == 1 ? " pattern has" : " patterns have") +
+                        " more than " + std::to_string(MAX_PATTERN_ROWS) + " rows (up to " +
+                        grouped(r.mostRows) + "): the first " + std::to_string(MAX_PATTERN_ROWS) +
+                        " of each play, as in the tracker");
+    if (r.instrumentsOverSamples > 0)
+        notes.push_back("xmrender: " + input + ": " + std::to_string(r.instrumentsOverSamples) +
+                        (r.instrumentsOverSamples == 1 ? " instrument has" : " instruments have") +
+                        " more than " + std::to_string(INSTRUMENT_SAMPLES) + " samples (up to " +
+                        grouped(r.mostSamples) + "): the first " +
+                        std::to_string(INSTRUMENT_SAMPLES) + " of each play, as in the tracker; " +
+                        grouped(r.samplesSkipped) +
+                        (r.samplesSkipped == 1 ? " sample is" : " samples are") + " left silent");
+    return notes;
 }
 
 } // namespace
@@ -302,6 +324,8 @@ int main(int argc, char** argv) {
     }
     (toStandardOutput ? std::cerr : std::cout) << summary(bytes, *song, report) << std::endl;
     if (report.truncated()) std::cerr << truncationNote(options.input, report) << "\n";
+    for (const std::string& note : limitNotes(options.input, report))
+        std::cerr << note << "\n";
     if (song->channelCount == 0)
         std::cerr << "xmrender: " << options.input << " has no channels: the render is silence\n";
     const int result = writeWav(song, options, out);

@@ -106,7 +106,7 @@ xm_file::Envelope fileEnvelope(const EnvelopeSpec& e) {
     return out;
 }
 
-void writeInstrument(ByteWriter& w, const InstrumentSpec& in) {
+void writeInstrumentHeaders(ByteWriter& w, const InstrumentSpec& in) {
     const bool hasSamples = !in.samples.empty() || (in.rawSampleCount && *in.rawSampleCount > 0);
     xm_file::InstrumentHeader h;
     h.size = in.rawHeaderSize ? *in.rawHeaderSize
@@ -148,6 +148,9 @@ void writeInstrument(ByteWriter& w, const InstrumentSpec& in) {
         sh.name = s.name;
         xm_file::writeSampleHeader(w, sh);
     }
+}
+
+void writeSampleData(ByteWriter& w, const InstrumentSpec& in) {
     for (const SampleSpec& s : in.samples) {
         if (s.rawData)
             w.append(*s.rawData);
@@ -230,6 +233,7 @@ std::vector<uint8_t> build(const ModuleSpec& m) {
     if (m.rawSignature) h.signature = *m.rawSignature;
     h.name = m.name;
     h.tracker = "xm_builder";
+    h.version = m.version;
     h.size = m.headerSize;
     h.sizeField = m.rawHeaderSizeField ? *m.rawHeaderSizeField : m.headerSize;
     h.songLength = m.rawSongLength ? *m.rawSongLength : static_cast<uint16_t>(m.orders.size());
@@ -245,18 +249,40 @@ std::vector<uint8_t> build(const ModuleSpec& m) {
     h.orders = m.orders;
     xm_file::writeModuleHeader(w, h);
 
+    const bool oldLayout = m.version == 0x0102 || m.version == 0x0103;
+    if (oldLayout)
+        for (const InstrumentSpec& in : m.instruments)
+            writeInstrumentHeaders(w, in);
     for (const PatternSpec& p : patterns) {
         std::vector<uint8_t> packed;
         if (p.rawPacked)
             packed = *p.rawPacked;
         else if (!p.emptyAsZero)
             packed = encodeCells(p, m.channels);
-        xm_file::writePattern(
-            w, p.rawRows ? *p.rawRows : static_cast<uint16_t>(p.rows),
-            p.rawPackedSize ? *p.rawPackedSize : static_cast<uint16_t>(packed.size()), packed);
+        const uint16_t rows = p.rawRows ? *p.rawRows : static_cast<uint16_t>(p.rows);
+        const uint16_t packedSize =
+            p.rawPackedSize ? *p.rawPackedSize : static_cast<uint16_t>(packed.size());
+        if (!p.rawHeaderLength && m.version != 0x0102) {
+            xm_file::writePattern(w, rows, packedSize, packed);
+            continue;
+        }
+        const size_t start = w.bytes.size();
+        const uint32_t fixed = m.version == 0x0102 ? 8 : 9;
+        w.u32(p.rawHeaderLength ? *p.rawHeaderLength : fixed);
+        w.u8(0); // packing type
+        if (m.version == 0x0102)
+            w.u8(static_cast<uint8_t>(rows - 1));
+        else
+            w.u16(rows);
+        w.u16(packedSize);
+        while (w.bytes.size() - start < (p.rawHeaderLength ? *p.rawHeaderLength : 0))
+            w.u8(0);
+        w.append(packed);
     }
-    for (const InstrumentSpec& in : m.instruments)
-        writeInstrument(w, in);
+    for (const InstrumentSpec& in : m.instruments) {
+        if (!oldLayout) writeInstrumentHeaders(w, in);
+        writeSampleData(w, in);
+    }
     w.append(m.trailing);
     return w.bytes;
 }

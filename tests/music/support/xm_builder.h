@@ -71,6 +71,9 @@ struct PatternSpec {
     bool emptyAsZero = false; // write packed size 0 and no data (for an all-empty pattern)
     std::optional<uint16_t> rawRows;
     std::optional<uint16_t> rawPackedSize;
+    // The header's length field; the header takes that many bytes (zeros after its fields),
+    // or its 9 (8 in format 1.02) when the field says less.
+    std::optional<uint32_t> rawHeaderLength;
     std::optional<std::vector<uint8_t>> rawPacked; // written instead of the encoded cells
 };
 
@@ -84,6 +87,10 @@ struct ModuleSpec {
     uint16_t bpm = 125;
     std::vector<PatternSpec> patterns; // none given: one empty 64-row pattern
     std::vector<InstrumentSpec> instruments;
+    // 0x0102 and 0x0103 write the older layout: instrument and sample headers before the
+    // patterns, all sample data after them; 0x0102 also stores a pattern's rows less one in
+    // one byte.
+    uint16_t version = xm_file::FORMAT_VERSION;
     uint32_t headerSize = xm_file::MODULE_HEADER_SIZE; // counted from offset 60
     std::optional<uint32_t> rawHeaderSizeField;        // written in place of the size actually used
     std::optional<uint16_t> rawSongLength, rawChannels, rawPatternCount, rawInstrumentCount;
