@@ -132,6 +132,42 @@ xmb::ModuleSpec flow() {
     return m;
 }
 
+// The layouts beyond the common one: a pattern header longer than its fields, packed data
+// with bytes after the last cell, packed data that ends before the pattern does, a pattern
+// longer than 256 rows and an instrument with more than 16 samples.
+xmb::ModuleSpec layouts() {
+    xmb::ModuleSpec m;
+    m.channels = 2;
+    m.orders = {0, 1, 2};
+    xmb::PatternSpec longHeader = xmb::pattern(2, {"C-4 01 .. ... | E-4 01 .. 401"}, 2);
+    longHeader.rawHeaderLength = 24;
+    xmb::PatternSpec shortData;
+    shortData.rows = 6;
+    shortData.rawPacked = std::vector<uint8_t>{0x83, 49, 1, 0x80, 0x88, 0x0E};
+    xmb::PatternSpec tall = xmb::pattern(2, {"G-4 01 .. ... | ...", "... | ... .. .. D00"}, 260);
+    tall.rawPacked = std::vector<uint8_t>{0x83, 56, 1, 0x80, 0x80, 0x98, 0x0D, 0x00, 0x81, 60};
+    m.patterns = {longHeader, shortData, tall};
+    xmb::InstrumentSpec many;
+    for (int j = 0; j < 18; ++j)
+        many.samples.push_back(
+            xmb::sample(sine(8, 1, 4000.0 * (j % 5 + 1)), xmb::LOOP_FWD, 0, 8, j % 2 == 0));
+    for (int n = 0; n < 96; ++n)
+        many.sampleMap[n] = static_cast<uint8_t>(n % 20);
+    m.instruments = {many};
+    return m;
+}
+
+// The older layouts of format 1.02 and 1.03: instrument and sample headers before the
+// patterns, sample data after them.
+xmb::ModuleSpec older(uint16_t version) {
+    xmb::ModuleSpec m = minimal();
+    m.version = version;
+    m.patterns.push_back(xmb::pattern(1, {"C-5 02 .. ...", "=== .. .. ..."}, 4));
+    m.orders = {0, 1};
+    m.instruments.push_back(xmb::instrument(xmb::sample(sine(16, 1, 9000), xmb::LOOP_PING, 0, 16)));
+    return m;
+}
+
 bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -152,10 +188,10 @@ int main(int argc, char** argv) {
         xmb::ModuleSpec module;
     };
     const Seed seeds[] = {
-        {"minimal.xm", minimal()},
-        {"envelopes.xm", envelopes()},
-        {"effects.xm", effects()},
-        {"flow.xm", flow()},
+        {"minimal.xm", minimal()},        {"envelopes.xm", envelopes()},
+        {"effects.xm", effects()},        {"flow.xm", flow()},
+        {"layouts.xm", layouts()},        {"version102.xm", older(0x0102)},
+        {"version103.xm", older(0x0103)},
     };
     for (const Seed& seed : seeds) {
         if (!write(dir + "/" + seed.name, xmb::build(seed.module))) {
