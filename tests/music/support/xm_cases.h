@@ -1,0 +1,27 @@
+#pragma once
+// The folder of XM playback test modules (CASES.tsv names each file and how it is judged) and
+// the render the judgement looks at: the module played from its start through the player's
+// offline path, at 44,100 Hz, until it has played through once.
+#include "tests/music/support/stereo_judge.h"
+
+#include <string>
+#include <vector>
+
+namespace xmcases {
+
+constexpr int32_t RATE = 44100;
+// No case plays longer than this: a song that never ends is cut here.
+constexpr double LONGEST_SECONDS = 60;
+
+struct Case {
+    std::string file;  // e.g. "Tremor.xm"
+    std::string check; // "left-equals-right", "silent" or "read-the-module"
+};
+
+// The cases of `folder`/CASES.tsv, in its order; empty when the folder or the list is missing.
+std::vector<Case> readCases(const std::string& folder);
+
+// Renders `path` as described above; false (with `why`) when it cannot be loaded or played.
+bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::string* why);
+
+} // namespace xmcases

@@ -1,0 +1,183 @@
+// The player against the tracker's own playback test modules (the folder INVITE_XM_TESTS_DIR,
+// beside the repository; the test is skipped when it is missing). Each module is rendered from
+// its start through the player's offline path at 44,100 Hz until it has played through once,
+// and judged by its own oracle as CASES.tsv says (tests/music/support/stereo_judge.h):
+// left equals right, or silent. The cases that say what they expect only in their texts are
+// checked one by one where a check can be automatic (readTheModule below).
+//
+// Every case must pass, except those on the still-short list, each with what the tracker does
+// that the player does not yet. A listed case that passes fails the test, so that the list is
+// always exact. Each case prints one line with its figures.
+//
+// One case, verbosely:
+//   build/tests/music/test_xm_cases --gtest_filter='*Tremor_xm*'
+// or its figures alone, for a module or for a WAV render made elsewhere:
+//   build/judge_case ../shared/xm-tests/Tremor.xm
+#include "tests/music/support/stereo_judge.h"
+#include "tests/music/support/xm_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace {
+
+const std::string FOLDER = INVITE_XM_TESTS_DIR;
+
+// The cases the player does not play as the tracker does yet, and what the tracker does.
+const std::map<std::string, std::string> STILL_SHORT = {
+    {"Arpeggio.xm", "past 16 ticks a row the arpeggio follows the tracker's table overflow"},
+    {"ArpeggioClamp_old.xm", "an arpeggio that takes the note past the top is clamped"},
+    {"DelayCombination.xm", "note delay at or past the speed with a pattern delay never triggers"},
+    {"DelayVolume.xm", "ED1 on a cell without note or instrument keeps the volume"},
+    {"E90.xm", "E90 retriggers on tick 0 only"},
+    {"EnvLoops.xm", "envelope loops and sustain points with key-off"},
+    {"EnvOff.xm", "key-off with the volume envelope off"},
+    {"FT2PanLaw.xm", "panning follows a square-root law"},
+    {"FineVol-LinkMem.xm", "EAx and EBx keep separate memories"},
+    {"KeyOff2.xm", "K00 beside a note ignores the note"},
+    {"NoteOff.xm", "a note-off with EDx keys off on tick x"},
+    {"NoteOff2.xm", "note-off with delays and instruments"},
+    {"NoteOffFade.xm", "note-off fade-out with a volume envelope"},
+    {"NoteOffFadeNoEnv.xm", "note-off fade-out without a volume envelope"},
+    {"NoteOffInstrChange.xm", "a note-off with an instrument number"},
+    {"NoteOffVolume.xm", "the volume after a note-off"},
+    {"OffDelay.xm", "a note-off with a note delay"},
+    {"PanMemory.xm", "panning on a key-off row"},
+    {"PanOff.xm", "volume-column panning on a note-off row is ignored"},
+    {"PatLoop-Infinite.xm", "the song's end with an endless pattern loop"},
+    {"PatLoop-Jumps.xm", "pattern loops with jumps"},
+    {"PatternDelay-NoteDelay.xm", "note delay inside a pattern delay"},
+    {"PatternDelays.xm", "pattern delays and the song's end"},
+    {"Pickup.xm", "an instrument without a note picks up the sample's settings"},
+    {"Porta-Pickup.xm", "portamento with an instrument number picks up the new volume"},
+    {"PortaDelay.xm", "tone portamento with a delayed note"},
+    {"PortaResetDirection.xm", "tone portamento keeps its direction state"},
+    {"RetrigFade.xm", "multi retrigger with a fade-out"},
+    {"RetrigTick0.xm", "retrigger on tick 0"},
+    {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
+    {"SetEnvPos.xm", "Lxx also moves the panning envelope"},
+    {"TonePortamentoMemory.xm", "volume-column tone portamento and its memory"},
+    {"TremoloVibrato.xm", "tremolo with vibrato"},
+    {"TremoloWaveforms.xm", "the tremolo ramp waveform"},
+    {"Tremor.xm", "tremor's on/off phase"},
+    {"VolColDelay.xm", "volume column with a note delay"},
+    {"delay1.xm", "note delays without a note"},
+    {"delay3.xm", "note delay with other effects"},
+    {"key_off.xm", "key-off with and without envelopes"},
+    {"keyoff+instr.xm", "key-off beside an instrument number"},
+    {"porta-offset.xm", "volume-column portamento with a sample offset"},
+    {"retrig.xm", "retrigger volume and tick-0 behaviour"},
+};
+
+std::vector<xmcases::Case> allCases() {
+    return xmcases::readCases(FOLDER);
+}
+
+// The texts of a read-the-module case say what to listen for, and what they say cannot be
+// measured from the render alone; each is left unchecked with its reason.
+const std::map<std::string, std::string> READ_THE_MODULE = {
+    {"ArpeggioClamp.xm", "the left is the effect at a clamped pitch, not a copy of the right"},
+    {"delaycut.xm", "compares a delayed cut against a recording in another channel layout"},
+    {"envretrig.xm", "the envelope restart is heard against a recording that is not panned"},
+    {"FreqWraparound.xm", "the pitch wraps past the top of the table in both channels"},
+    {"GlobalVolume.xm", "global volume scales the recording as well"},
+    {"lowest.xm", "the lowest notes are compared by ear"},
+    {"NoteLimit.xm", "out-of-range notes are compared by ear"},
+    {"NoteLimit2.xm", "the note limit on a sample switch is compared by ear"},
+    {"PatLoop-Nested.xm", "nested loops are told by their spoken numbers"},
+    {"VibratoWaveforms.xm", "the waveforms are compared by ear"},
+};
+
+std::string testName(const testing::TestParamInfo<xmcases::Case>& info) {
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+} // namespace
+
+namespace xmcases {
+// gtest names a failing case by its file, not by its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.file;
+}
+} // namespace xmcases
+
+namespace {
+
+class XmCase : public testing::TestWithParam<xmcases::Case> {};
+
+TEST_P(XmCase, PlaysAsTheTrackerDoes) {
+    const xmcases::Case& c = GetParam();
+    if (c.check == "read-the-module") {
+        const auto reason = READ_THE_MODULE.find(c.file);
+        ASSERT_NE(reason, READ_THE_MODULE.end()) << c.file << " has no check and no reason";
+        std::printf("%-28s %-17s not judged: %s\n", c.file.c_str(), c.check.c_str(),
+                    reason->second.c_str());
+        return;
+    }
+    ASSERT_TRUE(c.check == "left-equals-right" || c.check == "silent")
+        << c.file << ": unknown check " << c.check;
+    judge::StereoRender render;
+    std::string why;
+    ASSERT_TRUE(xmcases::renderFirstPlay(FOLDER + "/" + c.file, &render, &why))
+        << c.file << ": " << why;
+    bool passed;
+    std::string figures;
+    if (c.check == "silent") {
+        const judge::SilentFigures f = judge::judgeSilent(render);
+        passed = f.passed;
+        figures = f.line();
+    } else {
+        const judge::LeftRightFigures f = judge::judgeLeftEqualsRight(render);
+        passed = f.passed;
+        figures = f.line();
+    }
+    std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), c.check.c_str(),
+                passed ? "PASS" : "FAIL", double(render.frameCount()) / render.rate,
+                figures.c_str());
+    const auto shortOf = STILL_SHORT.find(c.file);
+    if (shortOf == STILL_SHORT.end()) {
+        EXPECT_TRUE(passed) << c.file << " does not play as the tracker does: " << figures;
+    } else {
+        EXPECT_FALSE(passed) << c.file << " now passes: remove it from the list";
+        std::printf("%-28s still short: %s\n", c.file.c_str(), shortOf->second.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmCase, testing::ValuesIn(allCases()), testName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(XmCase);
+
+TEST(XmCases, FolderIsThere) {
+    if (!std::filesystem::is_directory(FOLDER))
+        GTEST_SKIP() << "no playback test modules at " << FOLDER
+                     << " (set INVITE_XM_TESTS_DIR to the folder that holds CASES.tsv)";
+    EXPECT_FALSE(allCases().empty()) << FOLDER << "/CASES.tsv lists no case";
+}
+
+// Both lists name cases that exist, with the check they are listed for.
+TEST(XmCases, ListsNameRealCases) {
+    if (!std::filesystem::is_directory(FOLDER)) GTEST_SKIP() << "no folder " << FOLDER;
+    const std::vector<xmcases::Case> cases = allCases();
+    auto checkOf = [&](const std::string& file) {
+        for (const xmcases::Case& c : cases)
+            if (c.file == file) return c.check;
+        return std::string();
+    };
+    for (const auto& [file, reason] : STILL_SHORT) {
+        const std::string check = checkOf(file);
+        EXPECT_TRUE(check == "left-equals-right" || check == "silent")
+            << file << " on the still-short list is not a judged case";
+    }
+    for (const auto& [file, reason] : READ_THE_MODULE)
+        EXPECT_EQ(checkOf(file), "read-the-module") << file;
+}
+
+} // namespace
