@@ -1,4 +1,4 @@
-// judge_case FILE [CHECK]
+// judge_case FILE [CHECK] [--frames]
 //
 // Judges one playback test module, or a WAV render of one, as the conformance test does, and
 // prints the figures. FILE.xm is rendered through the player's offline path (first play
@@ -24,8 +24,12 @@ std::string checkFromList(const std::filesystem::path& file, const std::string& 
 } // namespace
 
 int main(int argc, char** argv) {
+    // --frames prints every judged frame of a left-equals-right case before the summary.
+    const bool frames = argc > 1 && std::string(argv[argc - 1]) == "--frames";
+    if (frames) --argc;
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: judge_case FILE.xm|FILE.wav [left-equals-right|silent]\n");
+        std::fprintf(stderr,
+                     "usage: judge_case FILE.xm|FILE.wav [left-equals-right|silent] [--frames]\n");
         return 2;
     }
     const std::filesystem::path file = argv[1];
@@ -56,6 +60,11 @@ int main(int argc, char** argv) {
         const judge::LeftRightFigures f = judge::judgeLeftEqualsRight(render);
         passed = f.passed;
         figures = f.line();
+        if (frames)
+            for (const judge::LeftRightFigures::Frame& x : f.frames)
+                std::printf("%7.2f s  left %6.1f dB  right %6.1f dB  similarity %6.3f  %s%s\n",
+                            x.seconds, x.leftDb, x.rightDb, x.similarity,
+                            x.levelBad ? "LEVEL " : "", x.spectrumBad ? "SPECTRUM" : "");
     }
     std::printf("%-28s %-17s %s %6.2f s  %s\n", file.stem().string().c_str(), check.c_str(),
                 passed ? "PASS" : "FAIL", seconds, figures.c_str());

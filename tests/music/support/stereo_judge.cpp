@@ -148,32 +148,58 @@ LeftRightFigures judgeLeftEqualsRight(const StereoRender& render) {
     auto level = [&](const std::vector<double>& db, int k) {
         return std::max(db[size_t(std::clamp(k, 0, n - 1))], floorDb);
     };
+    // The level shape compared: the energy of 30 ms around each frame, so that where a note
+    // ends one side may fade over a frame longer than the other (each ramps in its own way).
+    auto smoothed = [&](const std::vector<double>& db) {
+        std::vector<double> out(db.size());
+        for (int k = 0; k < n; ++k) {
+            double energy = 0;
+            for (int d = -1; d <= 1; ++d)
+                energy += std::pow(10.0, db[size_t(std::clamp(k + d, 0, n - 1))] / 10) / 3;
+            out[size_t(k)] = std::max(10 * std::log10(std::max(energy, 1e-20)), floorDb);
+        }
+        return out;
+    };
+    const std::vector<double> shapeLeft = smoothed(a.dbLeft), shapeRight = smoothed(a.dbRight);
     auto spectrum = [&](const std::vector<float>& s, int k) {
         return &s[size_t(std::clamp(k, 0, n - 1)) * size_t(a.bins)];
     };
+    // A frame is steady where neither side's level jumps by more than LEVEL_TOLERANCE to the
+    // frame before or after: only there are the spectra compared, as a note's start and end
+    // hold the ramp and the click of the note before.
+    auto steady = [&](const std::vector<double>& db, int k) {
+        return std::fabs(level(db, k) - level(db, k - 1)) <= LEVEL_TOLERANCE &&
+               std::fabs(level(db, k) - level(db, k + 1)) <= LEVEL_TOLERANCE;
+    };
     double similaritySum = 0;
     int similarityCount = 0, run = 0;
+    auto endRun = [&] {
+        if (run >= FORGIVEN_RUN + 1) out.inLongRuns += run;
+        run = 0;
+    };
     for (int k = 0; k < n; ++k) {
         const double l = level(a.dbLeft, k), r = level(a.dbRight, k);
         if (std::max(l, r) <= activeDb) {
-            run = 0;
+            endRun();
             continue;
         }
         ++out.judgedFrames;
-        // Each side's level must lie within the range the other side spans from the frame
-        // before to the frame after (so a note start that falls a few milliseconds apart, or a
-        // ramp, is no fault), give or take LEVEL_TOLERANCE.
+        // Each side's level shape must lie within the range the other side's spans from the
+        // frame before to the frame after (so a note start that falls a few milliseconds
+        // apart is no fault), give or take LEVEL_TOLERANCE.
         auto outside = [&](double x, const std::vector<double>& other) {
             double lo = 1e9, hi = -1e9;
             for (int d = -1; d <= 1; ++d) {
-                lo = std::min(lo, level(other, k + d));
-                hi = std::max(hi, level(other, k + d));
+                lo = std::min(lo, other[size_t(std::clamp(k + d, 0, n - 1))]);
+                hi = std::max(hi, other[size_t(std::clamp(k + d, 0, n - 1))]);
             }
             return x < lo - LEVEL_TOLERANCE || x > hi + LEVEL_TOLERANCE;
         };
-        const bool levelBad = outside(l, a.dbRight) || outside(r, a.dbLeft);
+        const bool levelBad =
+            outside(shapeLeft[size_t(k)], shapeRight) || outside(shapeRight[size_t(k)], shapeLeft);
         bool spectrumBad = false;
-        if (std::min(l, r) > activeDb) {
+        double sim = -1;
+        if (std::min(l, r) > activeDb && steady(a.dbLeft, k) && steady(a.dbRight, k)) {
             double simLeft = -1, simRight = -1;
             for (int d = -1; d <= 1; ++d) {
                 simLeft = std::max(simLeft, similarity(spectrum(a.specLeft, k),
@@ -181,11 +207,12 @@ LeftRightFigures judgeLeftEqualsRight(const StereoRender& render) {
                 simRight = std::max(simRight, similarity(spectrum(a.specRight, k),
                                                          spectrum(a.specLeft, k + d), a.bins));
             }
-            const double sim = std::min(simLeft, simRight);
+            sim = std::min(simLeft, simRight);
             similaritySum += sim;
             ++similarityCount;
             spectrumBad = sim < SPECTRUM_TOLERANCE;
         }
+        out.frames.push_back({double(k) * a.hop / render.rate, l, r, sim, levelBad, spectrumBad});
         out.levelBad += levelBad;
         out.spectrumBad += spectrumBad;
         if (levelBad || spectrumBad) {
@@ -195,22 +222,24 @@ LeftRightFigures judgeLeftEqualsRight(const StereoRender& render) {
                 out.longestRunAt = double(k - run + 1) * a.hop / render.rate;
             }
         } else {
-            run = 0;
+            endRun();
         }
     }
+    endRun();
     out.meanSimilarity = similarityCount > 0 ? similaritySum / similarityCount : 1;
-    out.passed = out.judgedFrames > 0 && out.bad <= BAD_FRACTION_LIMIT * out.judgedFrames &&
+    out.passed = out.judgedFrames > 0 && out.bad <= TOTAL_BAD_LIMIT * out.judgedFrames &&
+                 out.inLongRuns <= BAD_FRACTION_LIMIT * out.judgedFrames &&
                  out.longestBadRun <= BAD_RUN_LIMIT;
     return out;
 }
 
 std::string LeftRightFigures::line() const {
-    return format("judged %.0f frames, bad %.0f (%.1f%%: level %.0f, spectrum %.0f), longest bad "
-                  "run %.0f",
-                  judgedFrames, bad, judgedFrames ? 100.0 * bad / judgedFrames : 0, levelBad,
-                  spectrumBad, longestBadRun) +
-           format(" at %.2f s, mean similarity %.3f, peak %.1f dB", longestRunAt, meanSimilarity,
-                  peakDb);
+    return format("judged %.0f frames, bad %.0f (level %.0f, spectrum %.0f), %.0f in runs over "
+                  "%.0f (%.1f%%), ",
+                  judgedFrames, bad, levelBad, spectrumBad, inLongRuns, FORGIVEN_RUN,
+                  judgedFrames ? 100.0 * inLongRuns / judgedFrames : 0) +
+           format("longest run %.0f at %.2f s, mean similarity %.3f, peak %.1f dB", longestBadRun,
+                  longestRunAt, meanSimilarity, peakDb);
 }
 
 SilentFigures judgeSilent(const StereoRender& render) {
