@@ -34,6 +34,7 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"ArpSlide.xm",
      "arpeggio at speeds 1 and 2 between fine slides: some arpeggio ticks are missing"},
     {"ArpSlide_old.xm", "arpeggio after portamento up plays from the slid period"},
+    {"ArpeggioClamp.xm", "an arpeggio past the top note follows the tracker's clamp"},
     {"Arpeggio.xm", "past 16 ticks a row the arpeggio follows the tracker's table overflow"},
     {"ArpeggioClamp_old.xm", "an arpeggio that takes the note past the top is clamped"},
     {"DelayCombination.xm", "note delay at or past the speed with a pattern delay never triggers"},
@@ -47,6 +48,8 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"FineVol-LinkMem.xm", "EAx and EBx keep separate memories"},
     {"Glissando.xm", "glissando control (E3x) makes tone portamento step in semitones"},
     {"KeyOff2.xm", "K00 beside a note ignores the note"},
+    {"lowest.xm", "the lowest notes take the tracker's periods"},
+    {"NoteLimit.xm", "an instrument without a note at the top of the range"},
     {"NoteOff.xm", "a note-off with EDx keys off on tick x"},
     {"NoteOff2.xm", "note-off with delays and instruments"},
     {"NoteOffFade.xm", "note-off fade-out with a volume envelope"},
@@ -57,6 +60,7 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"PanMemory.xm", "panning on a key-off row"},
     {"PanOff.xm", "volume-column panning on a note-off row is ignored"},
     {"PatLoop-Jumps.xm", "pattern loops with jumps"},
+    {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
     {"PatternDelay-NoteDelay.xm", "note delay inside a pattern delay"},
     {"PatternDelays.xm", "pattern delays and the song's end"},
     {"Porta-Pickup.xm", "portamento with an instrument number picks up the new volume"},
@@ -72,6 +76,7 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"Tremor.xm", "tremor's on/off phase"},
     {"VibratoDouble.xm", "volume-column vibrato beside a 4xy vibrato vibrates twice a tick"},
     {"VolColDelay.xm", "volume column with a note delay"},
+    {"delaycut.xm", "a note-off with ED0 and ED2 cuts the note as the tracker does"},
     {"delay1.xm", "note delays without a note"},
     {"delay3.xm", "note delay with other effects"},
     {"key_off.xm", "key-off with and without envelopes"},
@@ -84,19 +89,34 @@ std::vector<xmcases::Case> allCases() {
     return xmcases::readCases(FOLDER);
 }
 
-// The texts of a read-the-module case say what to listen for, and what they say cannot be
-// measured from the render alone; each is left unchecked with its reason.
-const std::map<std::string, std::string> READ_THE_MODULE = {
-    {"ArpeggioClamp.xm", "the left is the effect at a clamped pitch, not a copy of the right"},
-    {"delaycut.xm", "compares a delayed cut against a recording in another channel layout"},
-    {"envretrig.xm", "the envelope restart is heard against a recording that is not panned"},
-    {"FreqWraparound.xm", "the pitch wraps past the top of the table in both channels"},
-    {"GlobalVolume.xm", "global volume scales the recording as well"},
-    {"lowest.xm", "the lowest notes are compared by ear"},
-    {"NoteLimit.xm", "out-of-range notes are compared by ear"},
-    {"NoteLimit2.xm", "the note limit on a sample switch is compared by ear"},
-    {"PatLoop-Nested.xm", "nested loops are told by their spoken numbers"},
-    {"VibratoWaveforms.xm", "the waveforms are compared by ear"},
+// The read-the-module cases. Most hold a recording of the tracker on the right as well, and
+// where the two sides are meant to match (openmpt123, which plays them as the tracker does,
+// passes the comparison, and fails it where it is known to play them otherwise) they are
+// judged left against right, over the whole render or up to `untilSeconds`; the others are
+// not judged automatically, for the reason given.
+struct ReadTheModule {
+    double untilSeconds; // < 0: not judged
+    const char* note;    // what is judged, or why not
+};
+constexpr double WHOLE = 1e9;
+const std::map<std::string, ReadTheModule> READ_THE_MODULE = {
+    {"ArpeggioClamp.xm", {WHOLE, "arpeggio past the top note, against the recording"}},
+    {"delaycut.xm", {WHOLE, "note-off with a note delay, against the recording"}},
+    {"envretrig.xm", {WHOLE, "an envelope restarted by a delayed note, against the recording"}},
+    {"lowest.xm", {WHOLE, "the lowest notes, against the recording"}},
+    {"NoteLimit2.xm", {WHOLE, "the top note on a sample switch, against the recording"}},
+    {"PatLoop-Nested.xm", {WHOLE, "nested pattern loops: the notes in the tracker's order"}},
+    {"VibratoWaveforms.xm",
+     {WHOLE, "the four vibrato waveforms, against the recording (waveform 3 plays as square)"}},
+    {"NoteLimit.xm",
+     {1.92, "notes past the top of the range (rows 0 to 31); the notes below C-0 after them "
+            "lie under the range the recording can be compared in"}},
+    {"FreqWraparound.xm",
+     {-1, "slides take the pitch far past half the output rate, where the recording holds the "
+          "tracker's own aliasing: no render at 44,100 Hz matches it"}},
+    {"GlobalVolume.xm",
+     {-1, "the global volume commands scale the recording's own channel as well, so the right "
+          "side is not the tracker's output as recorded"}},
 };
 
 std::string testName(const testing::TestParamInfo<xmcases::Case>& info) {
@@ -121,15 +141,20 @@ class XmCase : public testing::TestWithParam<xmcases::Case> {};
 
 TEST_P(XmCase, PlaysAsTheTrackerDoes) {
     const xmcases::Case& c = GetParam();
+    double untilSeconds = WHOLE;
     if (c.check == "read-the-module") {
-        const auto reason = READ_THE_MODULE.find(c.file);
-        ASSERT_NE(reason, READ_THE_MODULE.end()) << c.file << " has no check and no reason";
-        std::printf("%-28s %-17s not judged: %s\n", c.file.c_str(), c.check.c_str(),
-                    reason->second.c_str());
-        return;
+        const auto entry = READ_THE_MODULE.find(c.file);
+        ASSERT_NE(entry, READ_THE_MODULE.end()) << c.file << " has no check and no reason";
+        if (entry->second.untilSeconds < 0) {
+            std::printf("%-28s %-17s not judged: %s\n", c.file.c_str(), c.check.c_str(),
+                        entry->second.note);
+            return;
+        }
+        untilSeconds = entry->second.untilSeconds;
+    } else {
+        ASSERT_TRUE(c.check == "left-equals-right" || c.check == "silent")
+            << c.file << ": unknown check " << c.check;
     }
-    ASSERT_TRUE(c.check == "left-equals-right" || c.check == "silent")
-        << c.file << ": unknown check " << c.check;
     judge::StereoRender render;
     std::string why;
     ASSERT_TRUE(xmcases::renderFirstPlay(FOLDER + "/" + c.file, &render, &why))
@@ -141,7 +166,7 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         passed = f.passed;
         figures = f.line();
     } else {
-        const judge::LeftRightFigures f = judge::judgeLeftEqualsRight(render);
+        const judge::LeftRightFigures f = judge::judgeLeftEqualsRight(render, untilSeconds);
         passed = f.passed;
         figures = f.line();
     }
@@ -178,10 +203,12 @@ TEST(XmCases, ListsNameRealCases) {
     };
     for (const auto& [file, reason] : STILL_SHORT) {
         const std::string check = checkOf(file);
-        EXPECT_TRUE(check == "left-equals-right" || check == "silent")
+        const auto rtm = READ_THE_MODULE.find(file);
+        EXPECT_TRUE(check == "left-equals-right" || check == "silent" ||
+                    (rtm != READ_THE_MODULE.end() && rtm->second.untilSeconds >= 0))
             << file << " on the still-short list is not a judged case";
     }
-    for (const auto& [file, reason] : READ_THE_MODULE)
+    for (const auto& [file, entry] : READ_THE_MODULE)
         EXPECT_EQ(checkOf(file), "read-the-module") << file;
 }
 

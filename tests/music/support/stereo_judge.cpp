@@ -136,7 +136,7 @@ std::string format(const char* fmt, double a, double b = 0, double c = 0, double
 
 } // namespace
 
-LeftRightFigures judgeLeftEqualsRight(const StereoRender& render) {
+LeftRightFigures judgeLeftEqualsRight(const StereoRender& render, double untilSeconds) {
     LeftRightFigures out;
     const Analysis a = analyse(render, true);
     const int n = a.frames();
@@ -177,7 +177,8 @@ LeftRightFigures judgeLeftEqualsRight(const StereoRender& render) {
         if (run >= FORGIVEN_RUN + 1) out.inLongRuns += run;
         run = 0;
     };
-    for (int k = 0; k < n; ++k) {
+    const int last = int(std::clamp(untilSeconds * render.rate / a.hop, 0.0, double(n)));
+    for (int k = 0; k < last; ++k) {
         const double l = level(a.dbLeft, k), r = level(a.dbRight, k);
         if (std::max(l, r) <= activeDb) {
             endRun();

@@ -75,7 +75,8 @@ struct SilentFigures {
     std::string line() const;
 };
 
-LeftRightFigures judgeLeftEqualsRight(const StereoRender& render);
+// untilSeconds: frames from there on are not judged (the peak is still the whole render's).
+LeftRightFigures judgeLeftEqualsRight(const StereoRender& render, double untilSeconds = 1e9);
 SilentFigures judgeSilent(const StereoRender& render);
 
 // Reads a 16-bit stereo WAV file; false (with `why`) when it is not one.
