@@ -119,6 +119,23 @@ const std::map<std::string, ReadTheModule> READ_THE_MODULE = {
           "side is not the tracker's output as recorded"}},
 };
 
+// Cases whose two sides are the same whatever the player does (one centred channel, no
+// recording): left against right cannot see a wrong row order or an early end, so the row
+// order their texts call for is checked as well (the sample of row r says the number r + 1).
+const std::map<std::string, std::vector<std::pair<int, int>>> ROW_ORDER = {
+    // "1 4 2 1 4 2 (repeat forever) 3 4 2": D03 breaks to row 3, whose D01 breaks to row 1;
+    // E61 there loops once to row 0; then E60 on row 2 makes row 2 the loop start for ever.
+    {"PatLoop-Weird.xm",
+     {{0, 0}, {0, 3}, {0, 1}, {0, 0}, {0, 3}, {0, 1}, {0, 2}, {0, 3}, {0, 1}, {0, 2}, {0, 3}}},
+};
+
+std::string rowText(const std::vector<std::pair<int, int>>& rows) {
+    std::string text;
+    for (const auto& [order, row] : rows)
+        text += (text.empty() ? "" : " ") + std::to_string(order) + ":" + std::to_string(row);
+    return text;
+}
+
 std::string testName(const testing::TestParamInfo<xmcases::Case>& info) {
     std::string name = info.param.file;
     for (char& c : name)
@@ -169,6 +186,14 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         const judge::LeftRightFigures f = judge::judgeLeftEqualsRight(render, untilSeconds);
         passed = f.passed;
         figures = f.line();
+    }
+    const auto order = ROW_ORDER.find(c.file);
+    if (order != ROW_ORDER.end()) {
+        const auto rows = xmcases::rowsPlayed(FOLDER + "/" + c.file, int(order->second.size()));
+        if (rows != order->second) {
+            passed = false;
+            figures += "; rows played " + rowText(rows) + ", not " + rowText(order->second);
+        }
     }
     std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), c.check.c_str(),
                 passed ? "PASS" : "FAIL", double(render.frameCount()) / render.rate,

@@ -1,5 +1,7 @@
 #include "tests/music/support/xm_cases.h"
 
+#include "music/sequencer.h"
+#include "music/sound_output.h"
 #include "tools/xmrender/render_module.h"
 
 #include <fstream>
@@ -26,14 +28,38 @@ std::vector<Case> readCases(const std::string& folder) {
     return cases;
 }
 
-bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::string* why) {
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *why = "cannot open " + path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+std::vector<std::pair<int, int>> rowsPlayed(const std::string& path, int count) {
+    std::vector<std::pair<int, int>> rows;
+    const std::vector<uint8_t> bytes = readFile(path);
+    std::string why;
+    Song* song = bytes.empty() ? nullptr : xmrender::loadModule(bytes, &why);
+    if (song == nullptr || !setOutputRate(RATE)) return rows;
+    resetSongPlayback(song);
+    // Rows of a song that never reaches `count` rows (speed 0 and the like) end the trace.
+    for (int tick = 0; tick < count * 64 && int(rows.size()) < count; ++tick) {
+        const bool rowTick = song->tick == 0;
+        song->tickFunction(song);
+        if (rowTick) rows.emplace_back(rowInPlay.order, rowInPlay.row);
+    }
+    releaseSong(song);
+    return rows;
+}
+
+bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::string* why) {
+    const std::vector<uint8_t> bytes = readFile(path);
+    if (bytes.empty()) {
+        *why = "cannot read " + path;
         return false;
     }
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
     Song* song = xmrender::loadModule(bytes, why);
     if (song == nullptr) return false;
     out->rate = RATE;

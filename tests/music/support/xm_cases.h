@@ -5,6 +5,7 @@
 #include "tests/music/support/stereo_judge.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xmcases {
@@ -23,5 +24,9 @@ std::vector<Case> readCases(const std::string& folder);
 
 // Renders `path` as described above; false (with `why`) when it cannot be loaded or played.
 bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::string* why);
+
+// The first `count` rows the sequencer plays of the module at `path`, as (order, row) pairs in
+// the order tick 0 processes them; empty when the module cannot be loaded.
+std::vector<std::pair<int, int>> rowsPlayed(const std::string& path, int count);
 
 } // namespace xmcases
