@@ -1,9 +1,8 @@
-// Envelopes, auto-vibrato and the modulation steps that row processing and the tick effects
-// share: vibrato, tremor and the vibrato and tremolo waveforms.
+// Envelopes and auto-vibrato: the instrument's steps that run on every tick of every channel.
 #include <cmath>
 #include <cstdint>
 
-#include "music/sequencer.h"
+#include "music/envelopes.h"
 
 namespace {
 
@@ -197,47 +196,4 @@ void autoVibrato(Channel& channel, const Instrument& instrument) {
     }
     // Also at depth 0: every channel's frequency is recomputed on every tick.
     channel.changes |= CHANGE_FREQUENCY;
-}
-
-std::int32_t waveformValue(Waveform waveform, std::int8_t position) {
-    switch (waveform) {
-    case WAVE_RAMP: {
-        const std::uint8_t scaled = static_cast<std::uint8_t>(position * 8);
-        return position >= 0 ? scaled : 255 - scaled;
-    }
-    case WAVE_SQUARE:
-        return 255;
-    case WAVE_SINE:
-    default: {
-        // 0.049087375 is slightly below pi / 64; the peak is 255, not 256. A table of every
-        // position, filled by that expression on first use.
-        static const struct Table {
-            std::int32_t values[256];
-            Table() {
-                for (std::int32_t q = -128; q < 128; ++q) {
-                    values[q + 128] =
-                        static_cast<std::int32_t>(std::fabs(std::sin(q * 2 * 0.049087375)) * 256);
-                }
-            }
-        } sine;
-        return sine.values[position + 128];
-    }
-    }
-}
-
-void vibrato(Channel& channel) {
-    static const Waveform byControl[4] = {WAVE_SINE, WAVE_RAMP, WAVE_SQUARE, WAVE_SQUARE};
-    const std::int32_t value = waveformValue(byControl[channel.waveforms & 3], channel.vibratoPos);
-    // A multiple of 4, at most 116.
-    const std::int32_t offset = ((value * channel.vibratoDepth) >> 5) & ~3;
-    channel.periodDelta = channel.vibratoPos < 0 ? offset : -offset;
-    channel.changes |= CHANGE_FREQUENCY;
-}
-
-void tremor(Channel& channel) {
-    channel.tremorSilent = channel.tremorCount >= channel.tremorOn ? 1 : 0;
-    if (channel.tremorSilent) channel.volumeDelta = -channel.volume;
-    channel.tremorCount += 1;
-    if (channel.tremorCount >= channel.tremorOn + channel.tremorOff) channel.tremorCount = 0;
-    channel.changes |= CHANGE_VOLUME;
 }

@@ -1,26 +1,19 @@
 // Row processing: the tick-0 work of every row. Reads the row's cells, latches notes and
-// instruments, runs the volume column and the tick-0 part of every effect, and records where
-// play goes next for jumps, breaks and loops. The row effects live here; their per-tick parts
-// live beside the sequencer tick.
+// instruments, runs the volume column and the tick-0 part of every effect, and hands jumps,
+// breaks, loops and delays to the song position. The row effects live here; their per-tick
+// parts live with the tick effects.
+#include "music/row_processing.h"
+
 #include <cstdint>
 
-#include "music/sequencer.h"
+#include "music/effect_numbers.h"
+#include "music/envelopes.h"
+#include "music/modulation.h"
+#include "music/song_position.h"
 #include "music/voice.h"
-
-RowPosition rowInPlay;
+#include "music/voice_update.h"
 
 namespace {
-
-// Effect numbers as the file writes them: 0-9, then A-Z from 10.
-enum Effect : std::uint8_t {
-    EFFECT_TONE_PORTAMENTO = 3,
-    EFFECT_TONE_PORTAMENTO_SLIDE = 5,
-    EFFECT_TREMOLO = 7,
-    EFFECT_SET_VOLUME = 0x0C,
-    EFFECT_EXTENDED = 0x0E,
-    EFFECT_KEY_OFF = 20, // K
-    EFFECT_TREMOR = 29,  // T
-};
 
 // What processRow keeps for the effects of one channel.
 struct RowContext {
@@ -44,61 +37,51 @@ void extendedEffect(Channel& c, const RowContext& row) {
     const std::uint8_t y = row.cell.param & 0x0F;
     Song* song = row.song;
     switch (x) {
-    case 0x1: // fine portamento up
+    case EXTENDED_FINE_PORTA_UP:
         rememberNonZero(c.finePortaUpSpeed, y);
         c.period = limitPeriod(std::int64_t(c.period) - c.finePortaUpSpeed * 4);
         break;
-    case 0x2: // fine portamento down
+    case EXTENDED_FINE_PORTA_DOWN:
         rememberNonZero(c.finePortaDownSpeed, y);
         c.period = limitPeriod(std::int64_t(c.period) + c.finePortaDownSpeed * 4);
         break;
-    case 0x4: // vibrato waveform
+    case EXTENDED_VIBRATO_WAVEFORM:
         c.waveforms = static_cast<std::uint8_t>((c.waveforms & 0xF0) | y);
         break;
     // 0x5, set finetune: applies to the note of this row only (processRow), the sample keeps
     // its own finetune for later notes.
-    case 0x6: // pattern loop
-        if (y == 0) {
-            c.loopRow = song->row;
-        } else {
-            if (c.loopCount == 0) {
-                c.loopCount = y;
-            } else {
-                c.loopCount -= 1;
-            }
-            // The row step that follows this row goes to loopRow.
-            if (c.loopCount != 0) song->row = c.loopRow - 1;
-        }
+    case EXTENDED_PATTERN_LOOP:
+        patternLoop(song, c, y);
         break;
-    case 0x7: // tremolo waveform
+    case EXTENDED_TREMOLO_WAVEFORM:
         c.waveforms = static_cast<std::uint8_t>((c.waveforms & 0x0F) | (y << 4));
         break;
-    case 0x8: // set panning
+    case EXTENDED_SET_PANNING:
         c.pan = y * 16;
         c.changes |= CHANGE_PAN;
         break;
-    case 0xA: // fine volume slide up
+    case EXTENDED_FINE_VOLUME_UP:
         rememberNonZero(c.fineVolumeSlide, y);
         c.volume += c.fineVolumeSlide;
         if (c.volume > 64) c.volume = 64;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0xB: // fine volume slide down, sharing the memory of EAy
+    case EXTENDED_FINE_VOLUME_DOWN: // sharing the memory of EAy
         rememberNonZero(c.fineVolumeSlide, y);
         c.volume -= c.fineVolumeSlide;
         if (c.volume < 0) c.volume = 0;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0xD: // note delay: the note starts on tick y; until then the previous one sounds on.
-              // ED0 plays the note now, as a cell without delay does.
+    case EXTENDED_NOTE_DELAY: // the note starts on tick y; until then the previous one sounds on.
+                              // ED0 plays the note now, as a cell without delay does.
         if (y == 0) break;
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_VOLUME | CHANGE_PAN | CHANGE_TRIGGER);
         c.period = row.savedPeriod;
         c.volume = row.savedVolume;
         c.pan = row.savedPan;
         break;
-    case 0xE: // pattern delay
-        song->patternDelay = y * song->speed;
+    case EXTENDED_PATTERN_DELAY:
+        delayPattern(song, y);
         break;
     default: // E0y, E3y, E9y, ECy, EFy: nothing on tick 0
         break;
@@ -111,40 +94,40 @@ void rowEffect(Channel& c, const RowContext& row) {
     const std::uint8_t y = param & 0x0F;
     Song* song = row.song;
     switch (row.cell.effect) {
-    case 0x01: // portamento up
+    case EFFECT_PORTA_UP:
         rememberNonZero(c.portaUpSpeed, param);
         break;
-    case 0x02: // portamento down
+    case EFFECT_PORTA_DOWN:
         rememberNonZero(c.portaDownSpeed, param);
         break;
-    case 0x03: // tone portamento: slide to the new note instead of starting it
+    case EFFECT_TONE_PORTAMENTO: // slide to the new note instead of starting it
         rememberNonZero(c.tonePortaSpeed, param);
         c.tonePortaTarget = c.targetPeriod;
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_TRIGGER);
         break;
-    case 0x04: // vibrato
+    case EFFECT_VIBRATO:
         rememberNonZero(c.vibratoSpeed, x);
         rememberNonZero(c.vibratoDepth, y);
         vibrato(c);
         break;
-    case 0x05: // tone portamento and volume slide
+    case EFFECT_TONE_PORTAMENTO_SLIDE:
         c.tonePortaTarget = c.targetPeriod;
         rememberNonZero(c.volumeSlide, param);
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_TRIGGER);
         break;
-    case 0x06: // vibrato and volume slide
+    case EFFECT_VIBRATO_SLIDE:
         rememberNonZero(c.volumeSlide, param);
         vibrato(c);
         break;
-    case 0x07: // tremolo
+    case EFFECT_TREMOLO:
         rememberNonZero(c.tremoloSpeed, x);
         rememberNonZero(c.tremoloDepth, y);
         break;
-    case 0x08: // set panning
+    case EFFECT_SET_PANNING:
         c.pan = param;
         c.changes |= CHANGE_PAN;
         break;
-    case 0x09: { // sample offset: an offset past the sample's end stops the voice
+    case EFFECT_SAMPLE_OFFSET: { // an offset past the sample's end stops the voice
         if (param != 0) c.sampleOffset = param;
         const std::uint64_t offset = std::uint64_t(c.sampleOffset) * 256;
         const std::uint64_t end = std::uint64_t(row.sample.loopStart) + row.sample.loopLength;
@@ -156,51 +139,47 @@ void rowEffect(Channel& c, const RowContext& row) {
         }
         break;
     }
-    case 0x0A: // volume slide
+    case EFFECT_VOLUME_SLIDE:
         rememberNonZero(c.volumeSlide, param);
         break;
-    case 0x0B: // position jump
-        song->nextRow = 0;
-        song->nextOrder = param >= song->songLength ? 0 : param;
+    case EFFECT_POSITION_JUMP:
+        positionJump(song, param);
         row.jumped = true;
         break;
-    case 0x0C: // set volume, with no upper limit: above 64 plays louder than full volume
+    case EFFECT_SET_VOLUME: // with no upper limit: above 64 plays louder than full volume
         c.volume = param;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0x0D: // pattern break: the row number is written as two decimal digits
-        song->nextRow = 10 * x + y;
-        if (song->nextRow > 63) song->nextRow = 0;
-        if (!row.jumped) song->nextOrder = song->order + 1;
-        if (song->nextOrder >= song->songLength) song->nextOrder = 0;
+    case EFFECT_PATTERN_BREAK:
+        patternBreak(song, param, row.jumped);
         break;
-    case 0x0E:
+    case EFFECT_EXTENDED:
         extendedEffect(c, row);
         break;
-    case 0x0F: // speed below 32 (0 included), else tempo
+    case EFFECT_SPEED_TEMPO: // speed below 32 (0 included), else tempo
         if (param < 32) {
             song->speed = param;
         } else {
             setBpm(song, param);
         }
         break;
-    case 0x10: // G: global volume
+    case EFFECT_GLOBAL_VOLUME:
         song->globalVolume = param > 64 ? 64 : param;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0x11: // H: global volume slide
+    case EFFECT_GLOBAL_VOLUME_SLIDE:
         rememberNonZero(song->globalVolumeSlide, param);
         break;
-    case 0x15: // L: envelope position; the panning envelope is not moved
+    case EFFECT_ENVELOPE_POSITION: // the panning envelope is not moved
         if (row.instrument.volumeType & ENVELOPE_ON) setEnvelopePosition(c, row.instrument, param);
         break;
-    case 0x19: // P: panning slide
+    case EFFECT_PANNING_SLIDE:
         if (param != 0) {
             c.panSlide = param;
             c.changes |= CHANGE_PAN;
         }
         break;
-    case 0x1B: // R: multi retrigger; the count runs on across rows, a note restarts it
+    case EFFECT_MULTI_RETRIGGER: // the count runs on across rows, a note restarts it
         if (param != 0) {
             c.retrigVolume = x;
             c.retrigInterval = y;
@@ -211,8 +190,8 @@ void rowEffect(Channel& c, const RowContext& row) {
             multiRetrigger(c);
         }
         break;
-    case 0x1D: // T: tremor; a zero parameter keeps the previous lengths. The cycle moves on
-               // the later ticks only: tick 0 holds the state the last tick left.
+    case EFFECT_TREMOR: // a zero parameter keeps the previous lengths. The cycle moves on
+                        // the later ticks only: tick 0 holds the state the last tick left.
         if (param != 0) {
             c.tremorOn = x + 1;
             c.tremorOff = y + 1;
@@ -220,7 +199,7 @@ void rowEffect(Channel& c, const RowContext& row) {
         if (c.tremorSilent) c.volumeDelta = -c.volume;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0x21: // X: extra fine portamento
+    case EFFECT_EXTRA_FINE_PORTA:
         if (x == 1) {
             rememberNonZero(c.extraFineUpSpeed, y);
             c.period = limitPeriod(std::int64_t(c.period) - c.extraFineUpSpeed);
@@ -236,28 +215,6 @@ void rowEffect(Channel& c, const RowContext& row) {
 
 } // namespace
 
-std::int32_t channelsInPlay(const Song* song) {
-    std::int32_t count = song->channelCount;
-    if (count < 0) count = 0;
-    if (count > MAX_CHANNELS) count = MAX_CHANNELS;
-    return count;
-}
-
-const Pattern* patternAt(const Song* song, std::int32_t order) {
-    if (order < 0 || order >= MAX_ORDERS || song->patterns == nullptr) return nullptr;
-    const std::int32_t index = song->orderTable[order];
-    if (index >= song->patternCount) return nullptr;
-    return &song->patterns[index];
-}
-
-const Cell* rowCells(const Song* song, std::int32_t order, std::int32_t row) {
-    const Pattern* pattern = patternAt(song, order);
-    if (pattern == nullptr || pattern->data == nullptr || row < 0 || row >= pattern->rows) {
-        return nullptr;
-    }
-    return pattern->data + std::int64_t(row) * song->channelCount;
-}
-
 Selection selectInstrument(const Song* song, const Channel& channel) {
     if (channel.instrument >= song->instrumentCount || song->instruments == nullptr) {
         return {&dummyInstrument, &dummySample};
@@ -269,6 +226,13 @@ Selection selectInstrument(const Song* song, const Channel& channel) {
         return {instrument, &dummySample};
     }
     return {instrument, instrument->samples[slot]};
+}
+
+void rememberSoundedNote(Channel& c) {
+    c.soundedNote = c.note;
+    c.soundedInstrument = c.instrument;
+    c.soundedRealNote = c.realNote;
+    c.soundedPeriod = c.targetPeriod;
 }
 
 void applyVolumeColumn(Channel& c, std::uint8_t value) {
@@ -359,7 +323,7 @@ void processRow(Song* song) {
             // E5y sets the finetune of this row's note; the next note without it uses the
             // sample's own again. E58 is neutral, E50 -128, E5F +112.
             std::int8_t finetune = sample.finetune;
-            if (cell.effect == EFFECT_EXTENDED && (cell.param >> 4) == 0x5) {
+            if (cell.effect == EFFECT_EXTENDED && (cell.param >> 4) == EXTENDED_FINETUNE) {
                 finetune = static_cast<std::int8_t>(((cell.param & 0x0F) - 8) * 16);
             }
             c.realNote = static_cast<std::uint8_t>(cell.note + sample.relativeNote - 1);
@@ -400,8 +364,8 @@ void processRow(Song* song) {
         if (hasNote && (c.changes & CHANGE_TRIGGER)) rememberSoundedNote(c);
         // A note ends a silence that tremor left behind (also a portamento or legato one);
         // a delayed note ends it on its own tick.
-        const bool delayed =
-            cell.effect == EFFECT_EXTENDED && (cell.param >> 4) == 0xD && (cell.param & 0x0F) != 0;
+        const bool delayed = cell.effect == EFFECT_EXTENDED &&
+                             (cell.param >> 4) == EXTENDED_NOTE_DELAY && (cell.param & 0x0F) != 0;
         const bool volumeSet = (hasNote && !delayed) || cell.instrument != 0 ||
                                (cell.volumeColumn >= 0x10 && cell.volumeColumn <= 0x50) ||
                                cell.effect == EFFECT_SET_VOLUME || c.volume != volumeBefore;

@@ -12,8 +12,8 @@
 #include "music/channel.h"
 #include "music/mixer.h"
 #include "music/module_source.h"
-#include "music/sequencer.h"
 #include "music/song.h"
+#include "music/song_position.h"
 #include "music/voice.h"
 
 SoundOutput soundOutput;

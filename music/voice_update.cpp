@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "music/sequencer.h"
 #include "music/voice.h"
+#include "music/voice_update.h"
 
 Channel channels[MAX_CHANNELS];
 

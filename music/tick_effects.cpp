@@ -1,74 +1,17 @@
-// The sequencer tick: songTick moves through the order table row by row, running processRow on
-// tick 0 of each row and processTick on the others. The per-tick parts of the effects live
-// here, beside it; their tick-0 parts live with row processing.
+// The tick effects: processTick runs the per-tick part of every row's volume column and effect
+// on ticks 1 and above. Their tick-0 parts live with row processing.
+#include "music/tick_effects.h"
+
 #include <cstdint>
 
-#include "music/sequencer.h"
+#include "music/effect_numbers.h"
+#include "music/envelopes.h"
+#include "music/modulation.h"
+#include "music/row_processing.h"
+#include "music/song_position.h"
+#include "music/voice_update.h"
 
 namespace {
-
-constexpr std::uint8_t EFFECT_KEY_OFF = 20; // K
-constexpr std::uint8_t EFFECT_TREMOR = 29;  // T
-
-std::int32_t patternRows(const Song* song, std::int32_t order) {
-    const Pattern* pattern = patternAt(song, order);
-    return pattern ? pattern->rows : 0;
-}
-
-// Volume slide of A, 5 and 6 from the remembered parameter: up by x, else down by y.
-void volumeSlide(Channel& c) {
-    const std::int32_t x = c.volumeSlide >> 4;
-    const std::int32_t y = c.volumeSlide & 0x0F;
-    if (x != 0) {
-        c.volume += x;
-        if (c.volume > 64) c.volume = 64;
-    } else {
-        c.volume -= y;
-        if (c.volume < 0) c.volume = 0;
-    }
-    c.changes |= CHANGE_VOLUME;
-}
-
-void advanceVibrato(Channel& c) {
-    c.vibratoPos = static_cast<std::int8_t>(c.vibratoPos + c.vibratoSpeed);
-    if (c.vibratoPos > 31) c.vibratoPos = static_cast<std::int8_t>(c.vibratoPos - 64);
-}
-
-// Rxy: the volume change of a retrigger, by x.
-std::int32_t retrigVolume(std::int32_t volume, std::uint8_t kind) {
-    switch (kind) {
-    case 1:
-        return volume - 1;
-    case 2:
-        return volume - 2;
-    case 3:
-        return volume - 4;
-    case 4:
-        return volume - 8;
-    case 5:
-        return volume - 16;
-    case 6:
-        return volume * 2 / 3;
-    case 7:
-        return volume >> 1;
-    case 9:
-        return volume + 1;
-    case 10:
-        return volume + 2;
-    case 11:
-        return volume + 4;
-    case 12:
-        return volume + 8;
-    case 13:
-        return volume + 16;
-    case 14:
-        return volume * 3 / 2;
-    case 15:
-        return volume * 2;
-    default:
-        return volume; // 8: unchanged
-    }
-}
 
 // Offset of an arpeggio note n semitones above the channel's note, for this tick's sample.
 std::int32_t arpeggioOffset(const Song* song, const Channel& c, const Sample& sample,
@@ -125,19 +68,19 @@ void extendedEffectTick(Channel& c, TickContext& t) {
     const Song* song = t.song;
     const std::int32_t y = cell.param & 0x0F;
     switch (cell.param >> 4) {
-    case 0x9: // retrigger every y ticks of the row
+    case EXTENDED_RETRIGGER: // every y ticks of the row
         if (y != 0 && song->tick % y == 0) {
             c.changes |= CHANGE_TRIGGER | CHANGE_FREQUENCY | CHANGE_VOLUME;
         }
         break;
-    case 0xC: // note cut
+    case EXTENDED_NOTE_CUT:
         if (song->tick == y) {
             c.volume = 0;
             c.changes |= CHANGE_VOLUME;
         }
         break;
-    case 0xD: // note delay: the row's note starts now; before, the previous one sounds on.
-              // ED0 has played its note on tick 0 already.
+    case EXTENDED_NOTE_DELAY: // the row's note starts now; before, the previous one sounds on.
+                              // ED0 has played its note on tick 0 already.
         if (y == 0) break;
         if (song->tick == y) {
             if (cell.note == 0 || cell.note == KEY_OFF) {
@@ -167,8 +110,9 @@ void effectTick(Channel& c, TickContext& t) {
     const Cell& cell = t.cell;
     Song* song = t.song;
     switch (cell.effect) {
-    case 0x00: // arpeggio: base note, +x, +y semitones by turns, counted down from the speed:
-               // at speed 6, ticks 1 and 4 play +y, ticks 2 and 5 +x, ticks 0 and 3 the base
+    case EFFECT_ARPEGGIO: // base note, +x, +y semitones by turns, counted down from the speed:
+                          // at speed 6, ticks 1 and 4 play +y, ticks 2 and 5 +x, ticks 0 and 3 the
+                          // base
         if (cell.param != 0) {
             std::int32_t semitones = 0;
             switch (((song->speed - song->tick) % 3 + 3) % 3) {
@@ -185,46 +129,46 @@ void effectTick(Channel& c, TickContext& t) {
             c.changes |= CHANGE_FREQUENCY;
         }
         break;
-    case 0x01: // portamento up, not past period 56
+    case EFFECT_PORTA_UP: // not past period 56
         c.period -= c.portaUpSpeed * 4;
         if (c.period < 56) c.period = 56;
         c.periodDelta = 0;
         c.changes |= CHANGE_FREQUENCY;
         break;
-    case 0x02: // portamento down: no upper limit; the frequency floor catches it
+    case EFFECT_PORTA_DOWN: // no upper limit; the frequency floor catches it
         c.period = limitPeriod(std::int64_t(c.period) + c.portaDownSpeed * 4);
         c.periodDelta = 0;
         c.changes |= CHANGE_FREQUENCY;
         break;
-    case 0x03:
+    case EFFECT_TONE_PORTAMENTO:
         c.periodDelta = 0;
         tonePortamento(c);
         break;
-    case 0x04:
+    case EFFECT_VIBRATO:
         vibrato(c);
         advanceVibrato(c);
         break;
-    case 0x05:
+    case EFFECT_TONE_PORTAMENTO_SLIDE:
         c.periodDelta = 0;
         tonePortamento(c);
         volumeSlide(c);
         break;
-    case 0x06:
+    case EFFECT_VIBRATO_SLIDE:
         vibrato(c);
         advanceVibrato(c);
         volumeSlide(c);
         break;
-    case 0x07:
+    case EFFECT_TREMOLO:
         tremolo(c);
         break;
-    case 0x0A:
+    case EFFECT_VOLUME_SLIDE:
         volumeSlide(c);
         break;
-    case 0x0E:
+    case EFFECT_EXTENDED:
         extendedEffectTick(c, t);
         break;
-    case 0x11: { // H: global volume slide; no change flag, voices hear it at their next
-                 // volume update
+    case EFFECT_GLOBAL_VOLUME_SLIDE: { // no change flag, voices hear it at their next
+                                       // volume update
         const std::int32_t x = song->globalVolumeSlide >> 4;
         const std::int32_t y = song->globalVolumeSlide & 0x0F;
         if (x != 0) {
@@ -236,7 +180,7 @@ void effectTick(Channel& c, TickContext& t) {
         }
         break;
     }
-    case 0x19: { // P: panning slide
+    case EFFECT_PANNING_SLIDE: {
         const std::int32_t x = c.panSlide >> 4;
         const std::int32_t y = c.panSlide & 0x0F;
         if (x != 0) {
@@ -249,10 +193,10 @@ void effectTick(Channel& c, TickContext& t) {
         c.changes |= CHANGE_PAN;
         break;
     }
-    case 0x1B: // R: multi retrigger; the count runs on across rows
+    case EFFECT_MULTI_RETRIGGER: // the count runs on across rows
         multiRetrigger(c);
         break;
-    case 0x1D: // T: tremor
+    case EFFECT_TREMOR:
         tremor(c);
         break;
     default:
@@ -261,63 +205,6 @@ void effectTick(Channel& c, TickContext& t) {
 }
 
 } // namespace
-
-void multiRetrigger(Channel& c) {
-    if (c.retrigInterval == 0) return;
-    c.retrigCount += 1;
-    if (c.retrigCount < c.retrigInterval) return;
-    c.retrigCount = 0;
-    if (c.retrigVolume != 0) {
-        std::int32_t volume = retrigVolume(c.volume, c.retrigVolume);
-        if (volume < 0) volume = 0;
-        if (volume > 64) volume = 64;
-        c.volume = volume;
-        c.changes |= CHANGE_VOLUME;
-    }
-    c.changes |= CHANGE_TRIGGER;
-}
-
-void rememberSoundedNote(Channel& c) {
-    c.soundedNote = c.note;
-    c.soundedInstrument = c.instrument;
-    c.soundedRealNote = c.realNote;
-    c.soundedPeriod = c.targetPeriod;
-}
-
-void holdTremorSilence(Channel& c, bool tremorRow, bool volumeSet) {
-    // On a tremor row the tremor step itself decides.
-    if (!c.tremorSilent || tremorRow) return;
-    if (volumeSet) {
-        c.tremorSilent = 0;
-        return;
-    }
-    c.volumeDelta = -c.volume;
-}
-
-void tremolo(Channel& c) {
-    static const Waveform byControl[4] = {WAVE_SINE, WAVE_RAMP, WAVE_SQUARE, WAVE_SINE};
-    const std::int32_t value = waveformValue(byControl[(c.waveforms >> 4) & 3], c.tremoloPos);
-    c.volumeDelta = (value * c.tremoloDepth) >> 6;
-    if (c.tremoloPos >= 0) {
-        if (c.volume + c.volumeDelta > 64) c.volumeDelta = 64 - c.volume;
-    } else {
-        if (c.volume - c.volumeDelta < 0) c.volumeDelta = c.volume;
-        c.volumeDelta = -c.volumeDelta;
-    }
-    c.tremoloPos = static_cast<std::int8_t>(c.tremoloPos + c.tremoloSpeed);
-    if (c.tremoloPos > 31) c.tremoloPos = static_cast<std::int8_t>(c.tremoloPos - 64);
-    c.changes |= CHANGE_VOLUME;
-}
-
-void tonePortamento(Channel& c) {
-    const std::int32_t speed = c.tonePortaSpeed * 4;
-    if (c.period < c.tonePortaTarget) {
-        c.period = c.tonePortaTarget - c.period > speed ? c.period + speed : c.tonePortaTarget;
-    } else if (c.period > c.tonePortaTarget) {
-        c.period = c.period - c.tonePortaTarget > speed ? c.period - speed : c.tonePortaTarget;
-    }
-    c.changes |= CHANGE_FREQUENCY;
-}
 
 void processTick(Song* song) {
     const Cell* cells = rowCells(song, rowInPlay.order, rowInPlay.row);
@@ -361,51 +248,5 @@ void processTick(Song* song) {
         holdTremorSilence(c, cell.effect == EFFECT_TREMOR, volumeSet);
         autoVibrato(c, *t.selection.instrument);
         updateVoice(c, t.selection.sample, song);
-    }
-}
-
-void setBpm(Song* song, std::int32_t bpm) {
-    if (song == nullptr) return;
-    song->bpm = bpm;
-    // 0 BPM would make a tick last for ever: the slowest real tempo stands in for it.
-    const std::int32_t beats = bpm < 1 ? 1 : bpm;
-    const double frames = double(1000.0f) / (double(beats) * double(0.4f)) *
-                          double(song->mixFormat.sampleRate) * double(0.001f);
-    const std::int32_t perTick = std::int32_t(frames);
-    song->samplesPerTick = perTick < 1 ? 1 : perTick;
-}
-
-void songTick(Song* song) {
-    if (song->tick == 0) {
-        if (song->nextOrder >= 0) song->order = song->nextOrder;
-        if (song->nextRow >= 0) song->row = song->nextRow;
-        // A break or a loop may name a row that this pattern lacks (breaks reach row 63 in
-        // patterns of any length, a loop row may come from a longer pattern): play row 0.
-        if (song->row < 0 || song->row >= patternRows(song, song->order)) song->row = 0;
-
-        processRow(song);
-
-        if (song->nextRow == -1) {
-            // No jump or break in this row: the next row, or the next order position.
-            song->nextRow = song->row + 1;
-            if (song->nextRow >= patternRows(song, song->order)) {
-                song->nextOrder = song->order + 1;
-                if (song->nextOrder >= song->songLength) song->nextOrder = song->restartPosition;
-                // A restart position past the song's end restarts the song from the top.
-                if (song->nextOrder < 0 || song->nextOrder >= song->songLength) {
-                    song->nextOrder = 0;
-                }
-                song->nextRow = 0;
-            }
-        }
-    } else {
-        processTick(song);
-    }
-
-    // Speed 0 makes every tick a row tick while no pattern delay is pending.
-    song->tick += 1;
-    if (song->tick >= song->speed + song->patternDelay) {
-        song->tick = 0;
-        song->patternDelay = 0;
     }
 }

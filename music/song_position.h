@@ -1,0 +1,73 @@
+#pragma once
+// Where play is in the song and how it moves on: the order position and the row, the row step
+// after each row (the next row, the next order position, the restart position after the last),
+// what a row can ask of it (position jump, pattern break, pattern loop, pattern delay), and the
+// tempo that sets the length of a tick.
+//
+// songTick (sequencer.h) drives it; the row effects call the requests. Nothing here calls the
+// row or tick effects. Mixing thread only; no allocation, no locks.
+#include <cstdint>
+
+#include "music/channel.h"
+#include "music/song.h"
+
+// ---- where play is ------------------------------------------------------------------------
+
+// The row whose cells the ticks of the current row read. processRow records it: a pattern
+// loop (E6y) moves Song.row during tick 0 to prepare the next row step, and the later ticks
+// of the row must still read the cells that tick 0 read.
+struct RowPosition {
+    std::int32_t order;
+    std::int32_t row;
+};
+extern RowPosition rowInPlay;
+
+// The channels processed per row: channelCount, never more than there are channel records.
+std::int32_t channelsInPlay(const Song* song);
+
+// The pattern at an order position, or null when the order position or its table entry lies
+// outside the song.
+const Pattern* patternAt(const Song* song, std::int32_t order);
+
+// The rows of the pattern at an order position; 0 where there is none.
+std::int32_t patternRows(const Song* song, std::int32_t order);
+
+// The channelCount cells of a row, or null when the row does not exist (a pattern of 0 rows,
+// a row past the pattern's end): such a row plays as empty cells.
+const Cell* rowCells(const Song* song, std::int32_t order, std::int32_t row);
+
+// ---- moving on ----------------------------------------------------------------------------
+
+// Tick 0 of a row, before its cells are read: moves to the row that is due (after a jump, a
+// break or the row step).
+void enterDueRow(Song* song);
+
+// After tick 0 of a row: where no jump or break is pending, the row step goes to the next
+// row, or after the pattern's last row to row 0 of the next order position (the restart
+// position after the last).
+void planNextRow(Song* song);
+
+// The end of every tick: counts the tick; after the row's last tick (speed plus
+// the pattern delay) the next tick is tick 0 of the next row and the delay is over.
+void endTick(Song* song);
+
+// Bxx: the next row step goes to row 0 of order position `order` (0 past the song's end).
+void positionJump(Song* song, std::uint8_t order);
+
+// Dxy: the next row step goes to row 10 x + y (0 above 63) of the next order position, or of
+// the position a jump in the same row (`jumped`) named.
+void patternBreak(Song* song, std::uint8_t param, bool jumped);
+
+// E6y on a channel: y = 0 marks the loop's first row; otherwise the rows from there play y
+// times more.
+void patternLoop(Song* song, Channel& channel, std::uint8_t count);
+
+// EEy: the row lasts y rows' worth of ticks longer.
+void delayPattern(Song* song, std::uint8_t rows);
+
+// ---- tempo --------------------------------------------------------------------------------
+
+// Sets the song's bpm and its samplesPerTick at the song's output rate (Song::mixFormat):
+// trunc((1000 / (bpm x 0.4)) x sampleRate x 0.001), at least 1. A bpm below 1 gives the tick
+// length of 1 BPM. Called when a play starts and by the tempo effect.
+void setBpm(Song* song, std::int32_t bpm);
