@@ -8,12 +8,12 @@
 #include "app/show_music.h"
 #include "app/timeline.h"
 #include "gfx/enneper_mesh.h"
+#include "music/offline_render.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/timer.h"
 #include "scenes/show_state.h"
 #include "tools/common/wav_file.h"
-#include "tools/xmrender/render_module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +99,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* inviteWebCaptureMusic(int* b
     std::vector<std::uint8_t>& wav = capture.wav;
     const std::string header = tools::wavHeader(AUDIO_RATE, static_cast<std::uint32_t>(frames * 4));
     wav.assign(header.begin(), header.end());
-    const std::int64_t written = xmrender::render(
-        song, AUDIO_RATE, frames, false, [](const std::int16_t* pcm, std::int32_t n) {
+    const std::int64_t written =
+        renderSong(song, AUDIO_RATE, frames, false, [](const std::int16_t* pcm, std::int32_t n) {
             for (std::int32_t i = 0; i < 2 * n; ++i) {
                 const auto value = static_cast<std::uint16_t>(pcm[i]);
                 capture.wav.push_back(static_cast<std::uint8_t>(value));

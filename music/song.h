@@ -150,7 +150,12 @@ struct Song {
     int32_t nextOrder;    // -1 for none
     TickFunction tickFunction;
     SampleLoadCallback sampleLoadCallback;
-    MixFormat mixFormat; // the output format of the play under way; set when it starts
+    MixFormat mixFormat;  // the output format of the play under way; set when it starts
+    int64_t framesPlayed; // output frames of the ticks run since the play started
+    // The first frame of the song played again: the frame at which play first left the last
+    // order position (for the restart position, or where a jump or break there sent it). -1
+    // until then.
+    int64_t restartFrame;
 };
 
 // The silent stand-ins: every empty sample slot links to dummySample, and an instrument number

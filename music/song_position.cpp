@@ -34,6 +34,11 @@ const Cell* rowCells(const Song* song, std::int32_t order, std::int32_t row) {
 }
 
 void enterDueRow(Song* song) {
+    // Play leaves the last order position (to the restart position, or wherever a jump or a
+    // break there sends it): the song has been played through and starts again here.
+    if (song->restartFrame < 0 && song->nextOrder >= 0 && song->order == song->songLength - 1) {
+        song->restartFrame = song->framesPlayed;
+    }
     if (song->nextOrder >= 0) song->order = song->nextOrder;
     if (song->nextRow >= 0) song->row = song->nextRow;
     // A break or a loop may name a row that this pattern lacks (breaks reach row 63 in
@@ -56,6 +61,7 @@ void planNextRow(Song* song) {
 }
 
 void endTick(Song* song) {
+    song->framesPlayed += song->samplesPerTick;
     // Speed 0 makes every tick a row tick while no pattern delay is pending.
     song->tick += 1;
     if (song->tick >= song->speed + song->patternDelay) {

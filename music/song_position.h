@@ -1,8 +1,8 @@
 #pragma once
 // Where play is in the song and how it moves on: the order position and the row, the row step
 // after each row (the next row, the next order position, the restart position after the last),
-// what a row can ask of it (position jump, pattern break, pattern loop, pattern delay), and the
-// tempo that sets the length of a tick.
+// what a row can ask of it (position jump, pattern break, pattern loop, pattern delay), the
+// frame at which the song restarts, and the tempo that sets the length of a tick.
 //
 // songTick (sequencer.h) drives it; the row effects call the requests. Nothing here calls the
 // row or tick effects. Mixing thread only; no allocation, no locks.
@@ -39,7 +39,8 @@ const Cell* rowCells(const Song* song, std::int32_t order, std::int32_t row);
 // ---- moving on ----------------------------------------------------------------------------
 
 // Tick 0 of a row, before its cells are read: moves to the row that is due (after a jump, a
-// break or the row step).
+// break or the row step) and, the first time play leaves the last order position, records the
+// frame at which the song restarts (Song::restartFrame).
 void enterDueRow(Song* song);
 
 // After tick 0 of a row: where no jump or break is pending, the row step goes to the next
@@ -47,7 +48,7 @@ void enterDueRow(Song* song);
 // position after the last).
 void planNextRow(Song* song);
 
-// The end of every tick: counts the tick; after the row's last tick (speed plus
+// The end of every tick: counts the tick and its frames; after the row's last tick (speed plus
 // the pattern delay) the next tick is tick 0 of the next row and the delay is over.
 void endTick(Song* song);
 

@@ -134,6 +134,8 @@ void resetSongPlayback(Song* song) {
     song->samplesLeftInTick = 0;
     song->tick = 0;
     song->patternDelay = 0;
+    song->framesPlayed = 0;
+    song->restartFrame = -1;
     song->mixFormat = outputFormat(); // before setBpm, which counts in its frames
     setBpm(song, song->defaultBpm);
 

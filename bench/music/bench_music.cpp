@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/common/timing.h"
+#include "music/offline_render.h"
 #include "music/song.h"
 #include "music/xm_loader.h"
-#include "tools/xmrender/render_module.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void bench(const std::filesystem::path& path) {
     uint64_t checksum = 0;
     for (int round = 0; round < ROUNDS; ++round) {
         std::string why;
-        Song* song = xmrender::loadModule(bytes, &why);
+        Song* song = loadSongBytes(bytes, &why);
         if (song == nullptr) {
             std::printf("%-36s not playable: %s\n", file.c_str(), why.c_str());
             return;
@@ -51,7 +51,7 @@ void bench(const std::filesystem::path& path) {
         uint64_t sum = 0;
         const double start = timing::seconds(CLOCK_PROCESS_CPUTIME_ID);
         const int64_t frames =
-            xmrender::render(song, RATE, SECONDS * RATE, false, [&](const int16_t* pcm, int32_t n) {
+            renderSong(song, RATE, SECONDS * RATE, false, [&](const int16_t* pcm, int32_t n) {
                 sum += uint16_t(pcm[0]) + uint16_t(pcm[2 * n - 1]);
             });
         const double cpu = timing::seconds(CLOCK_PROCESS_CPUTIME_ID) - start;

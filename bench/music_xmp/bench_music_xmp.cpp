@@ -4,7 +4,7 @@
 //   xmp --norc --nocmd -q -f 44100 -b 16 -i linear -t 120 -o OUT IN
 //
 // Ours is the whole job from the file's bytes: one module load, the show's playback path
-// (render_module.h: songTick, mixVoices, clipToPcm16 block after block), the PCM gathered into
+// (offline_render.h: songTick, mixVoices, clipToPcm16 block after block), the PCM gathered into
 // writes of 1 MiB to a new file. Each side runs several times, the fastest counts. Goal: at
 // most 0.4 x xmp's time on every module. Prints, never fails; without xmp on the PATH its
 // column stays empty. Pin it to one core for steady figures: taskset -c N bench_music_xmp.
@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "bench/common/timing.h"
+#include "music/offline_render.h"
 #include "music/song.h"
 #include "music/xm_loader.h"
 #include "tools/common/wav_file.h"
 #include "tools/make_module/xm_writer.h"
-#include "tools/xmrender/render_module.h"
 
 extern char** environ;
 
@@ -69,7 +69,7 @@ double renderOnce(const std::string& module, const std::string& out) {
     const double start = timing::seconds();
     const std::vector<uint8_t> bytes = readFile(module);
     std::string why;
-    Song* song = xmrender::loadModule(bytes, &why);
+    Song* song = loadSongBytes(bytes, &why);
     if (song == nullptr) return -1;
     const int64_t frames = int64_t(SECONDS) * RATE;
     std::vector<uint8_t> buffer;
@@ -81,7 +81,7 @@ double renderOnce(const std::string& module, const std::string& out) {
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     bool ok = fd >= 0;
     const int64_t rendered =
-        xmrender::render(song, RATE, frames, false, [&](const int16_t* pcm, int32_t count) {
+        renderSong(song, RATE, frames, false, [&](const int16_t* pcm, int32_t count) {
             const uint8_t* p = reinterpret_cast<const uint8_t*>(pcm);
             size_t left = size_t(count) * 4;
             while (left > 0) {

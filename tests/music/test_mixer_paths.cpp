@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "music/mixer.h"
+#include "music/offline_render.h"
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/voice.h"
 #include "music/xm_loader.h"
 #include "tests/music/support/held_sample.h"
-#include "tools/xmrender/render_module.h"
 
 namespace {
 
@@ -180,11 +180,10 @@ std::vector<int16_t> renderWith(bool avx2, const std::vector<uint8_t>& bytes, in
     std::vector<int16_t> pcm;
     if (!useMixerAvx2(avx2)) return pcm;
     std::string why;
-    Song* song = xmrender::loadModule(bytes, &why);
+    Song* song = loadSongBytes(bytes, &why);
     if (song == nullptr) return pcm;
-    xmrender::render(song, rate, frames, false, [&](const int16_t* p, int32_t n) {
-        pcm.insert(pcm.end(), p, p + 2 * size_t(n));
-    });
+    renderSong(song, rate, frames, false,
+               [&](const int16_t* p, int32_t n) { pcm.insert(pcm.end(), p, p + 2 * size_t(n)); });
     releaseSong(song);
     return pcm;
 }

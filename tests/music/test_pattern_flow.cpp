@@ -64,6 +64,41 @@ TEST(PatternFlow, OrderTableThenRestartPosition) {
                                      {2, 1}}));
 }
 
+// The sequencer records the frame at which play first leaves the last order position: there
+// the song starts again, wherever it goes next. Each tick counts the frames it lasts at the
+// tempo it leaves behind.
+TEST(PatternFlow, RecordsTheFrameWhereTheSongRestarts) {
+    struct Case {
+        const char* what;
+        std::vector<xmb::PatternSpec> patterns;
+        std::vector<uint8_t> orders;
+        int restartTick; // -1: the song never restarts within the ticks played
+    } cases[] = {
+        {"the last row of the last order", {emptyPattern(2), emptyPattern(3)}, {0, 1}, 5},
+        {"a jump back from the last order",
+         {emptyPattern(2), xmb::pattern(1, {"... .. .. B00"}, 3)},
+         {0, 1},
+         3},
+        {"a break on the last order", {xmb::pattern(1, {"... .. .. D01"}, 2)}, {0}, 1},
+        {"a jump back that never reaches the last order",
+         {xmb::pattern(1, {"... .. .. ...", "... .. .. B00"}, 2), emptyPattern(2)},
+         {0, 1},
+         -1},
+        {"a tempo change counts at the new tempo", {xmb::pattern(1, {"... .. .. F40"}, 2)}, {0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TickPlayer p(flowModule(1, c.patterns, c.orders));
+        ASSERT_NE(p.song, nullptr);
+        EXPECT_EQ(p.song->restartFrame, -1);
+        p.ticks(20);
+        const int64_t expected =
+            c.restartTick < 0 ? -1 : int64_t(c.restartTick) * p.song->samplesPerTick;
+        EXPECT_EQ(p.song->restartFrame, expected);
+        EXPECT_EQ(p.song->framesPlayed, 20 * int64_t(p.song->samplesPerTick));
+    }
+}
+
 TEST(PatternFlow, JumpsAndBreaks) {
     struct Case {
         std::vector<std::pair<int, const char*>> effects; // channel, cell of row 0

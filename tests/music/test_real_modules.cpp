@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "music/audio_device.h"
+#include "music/offline_render.h"
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "tests/music/support/xm_builder.h"
-#include "tools/xmrender/render_module.h"
 
 namespace {
 
@@ -79,11 +79,11 @@ class RealModules : public ::testing::TestWithParam<const char*> {
 
 TEST_P(RealModules, LoadsAndPlaysTwentySecondsOfMusic) {
     std::string why;
-    Song* song = xmrender::loadModule(bytes, &why);
+    Song* song = loadSongBytes(bytes, &why);
     ASSERT_NE(song, nullptr) << why;
     std::vector<int16_t> pcm;
     const int64_t frames =
-        xmrender::render(song, 44100, 20 * 44100, false, [&](const int16_t* p, int32_t n) {
+        renderSong(song, 44100, 20 * 44100, false, [&](const int16_t* p, int32_t n) {
             pcm.insert(pcm.end(), p, p + 2 * size_t(n));
         });
     releaseSong(song);
@@ -98,10 +98,10 @@ TEST_P(RealModules, LoadsAndPlaysTwentySecondsOfMusic) {
 
 TEST_P(RealModules, PlaysThroughAndRestartsWithinTwentyMinutes) {
     std::string why;
-    Song* song = xmrender::loadModule(bytes, &why);
+    Song* song = loadSongBytes(bytes, &why);
     ASSERT_NE(song, nullptr) << why;
     const int64_t frames =
-        xmrender::render(song, 22050, 20 * 60 * 22050, true, [](const int16_t*, int32_t) {});
+        renderSong(song, 22050, 20 * 60 * 22050, true, [](const int16_t*, int32_t) {});
     releaseSong(song);
     EXPECT_GT(frames, 30 * 22050);
     EXPECT_LT(frames, 20 * 60 * 22050);
@@ -147,7 +147,7 @@ TEST_P(RealModules, DevicePlaysWhatTheOfflinePathRenders) {
     d.close = deviceNothing;
     setAudioDevice(d);
     std::string why;
-    Song* song = xmrender::loadModule(bytes, &why);
+    Song* song = loadSongBytes(bytes, &why);
     ASSERT_NE(song, nullptr) << why;
     ASSERT_TRUE(initOutput(44100));
 
@@ -168,10 +168,10 @@ TEST_P(RealModules, DevicePlaysWhatTheOfflinePathRenders) {
     releaseSong(song);
 
     // A fresh copy, played from its start as the device played it.
-    song = xmrender::loadModule(bytes, &why);
+    song = loadSongBytes(bytes, &why);
     ASSERT_NE(song, nullptr) << why;
     std::vector<int16_t> offline;
-    xmrender::render(song, 44100, int64_t(blocks) * 884, false, [&](const int16_t* p, int32_t n) {
+    renderSong(song, 44100, int64_t(blocks) * 884, false, [&](const int16_t* p, int32_t n) {
         offline.insert(offline.end(), p, p + 2 * size_t(n));
     });
     releaseSong(song);
@@ -248,12 +248,11 @@ TEST_F(XmrenderProgram, WritesAWavFileAndASummary) {
     // The samples are the offline render's.
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(readBytes(module, bytes));
-    Song* song = xmrender::loadModule(bytes, nullptr);
+    Song* song = loadSongBytes(bytes, nullptr);
     ASSERT_NE(song, nullptr);
     std::vector<int16_t> pcm;
-    xmrender::render(song, 22050, 22050 * 5 / 2, false, [&](const int16_t* p, int32_t n) {
-        pcm.insert(pcm.end(), p, p + 2 * size_t(n));
-    });
+    renderSong(song, 22050, 22050 * 5 / 2, false,
+               [&](const int16_t* p, int32_t n) { pcm.insert(pcm.end(), p, p + 2 * size_t(n)); });
     releaseSong(song);
     ASSERT_EQ(pcm.size() * 2, wav.size() - 44);
     EXPECT_EQ(std::memcmp(pcm.data(), wav.data() + 44, wav.size() - 44), 0);
@@ -266,10 +265,10 @@ TEST_F(XmrenderProgram, RendersUntilTheSongRestartsByDefault) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(readBytes(module, bytes));
-    Song* song = xmrender::loadModule(bytes, nullptr);
+    Song* song = loadSongBytes(bytes, nullptr);
     ASSERT_NE(song, nullptr);
     const int64_t frames =
-        xmrender::render(song, 8000, 20 * 60 * 8000, true, [](const int16_t*, int32_t) {});
+        renderSong(song, 8000, 20 * 60 * 8000, true, [](const int16_t*, int32_t) {});
     releaseSong(song);
     EXPECT_EQ(slurp(dir + "/b.wav").size(), 44u + size_t(frames) * 4);
 }

@@ -3,13 +3,13 @@
 // that every channel plays, that its sections start on the planned pattern boundaries (the
 // timeline's scenes change there), and how it sounds by the numbers: no clipping, the climax
 // the loudest part, silence from 144 s on.
+#include "music/offline_render.h"
 #include "music/sequencer.h"
 #include "music/sound_output.h"
 #include "music/voice.h"
 #include "music/xm_loader.h"
 #include "tests/music/sequencer_harness.h"
 #include "tests/music/support/xm_builder.h"
-#include "tools/xmrender/render_module.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +269,7 @@ TEST(ShowModule, RendersWithoutClippingAndEndsInSilenceBy144Seconds) {
     int peak = 0;
     int64_t loudAfterEnd = 0;
     const int64_t rendered =
-        xmrender::render(m.song, RATE, songFrames, true, [&](const int16_t* pcm, int32_t frames) {
+        renderSong(m.song, RATE, songFrames, true, [&](const int16_t* pcm, int32_t frames) {
             for (int32_t i = 0; i < frames; ++i, ++frame) {
                 const double t = double(frame) / RATE;
                 for (int side = 0; side < 2; ++side) {

@@ -21,6 +21,7 @@
 #include "app/timeline.h"
 #include "gfx/enneper_mesh.h"
 #include "gfx/read_back.h"
+#include "music/offline_render.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/dialogs.h"
@@ -35,7 +36,6 @@
 #include "tools/capture/video_encoder.h"
 #include "tools/common/output_file.h"
 #include "tools/common/wav_file.h"
-#include "tools/xmrender/render_module.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -112,7 +112,7 @@ bool renderMusic(std::int64_t frames, std::vector<std::int16_t>* out) {
     out->clear();
     out->reserve(static_cast<std::size_t>(frames) * 2);
     const std::int64_t written =
-        xmrender::render(song, AUDIO_RATE, frames, false, [out](const int16_t* pcm, int32_t n) {
+        renderSong(song, AUDIO_RATE, frames, false, [out](const int16_t* pcm, int32_t n) {
             out->insert(out->end(), pcm, pcm + std::size_t(n) * 2);
         });
     freeSong(song);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "music/offline_render.h"
 #include "music/song.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
@@ -24,7 +25,6 @@
 #include "tools/common/arguments.h"
 #include "tools/common/output_file.h"
 #include "tools/common/wav_file.h"
-#include "tools/xmrender/render_module.h"
 
 namespace {
 
@@ -178,8 +178,7 @@ int writeWav(Song* song, const Options& options, tools::OutputFile& out) {
     // afresh, so the one loaded song serves both renders.
     int64_t frames = maxFrames;
     if (untilRestart)
-        frames =
-            xmrender::render(song, options.rate, maxFrames, true, [](const int16_t*, int32_t) {});
+        frames = renderSong(song, options.rate, maxFrames, true, [](const int16_t*, int32_t) {});
     if (frames < 0) {
         std::cerr << "xmrender: cannot write " << options.output << ": playback did not start\n";
         return 1;
@@ -192,20 +191,20 @@ int writeWav(Song* song, const Options& options, tools::OutputFile& out) {
     int64_t written = -1;
     try {
         if (ok)
-            written = xmrender::render(song, options.rate, frames, false,
-                                       [&](const int16_t* pcm, int32_t count) {
-                                           const size_t n = size_t(count) * 4;
-                                           if (little) {
-                                               if (!out.write(pcm, n)) throw WriteFailed{};
-                                               return;
-                                           }
-                                           piece.resize(n);
-                                           for (size_t i = 0; i < size_t(count) * 2; ++i) {
-                                               piece[2 * i] = char(uint16_t(pcm[i]) & 0xFF);
-                                               piece[2 * i + 1] = char(uint16_t(pcm[i]) >> 8);
-                                           }
-                                           if (!out.write(piece.data(), n)) throw WriteFailed{};
-                                       });
+            written = renderSong(song, options.rate, frames, false,
+                                 [&](const int16_t* pcm, int32_t count) {
+                                     const size_t n = size_t(count) * 4;
+                                     if (little) {
+                                         if (!out.write(pcm, n)) throw WriteFailed{};
+                                         return;
+                                     }
+                                     piece.resize(n);
+                                     for (size_t i = 0; i < size_t(count) * 2; ++i) {
+                                         piece[2 * i] = char(uint16_t(pcm[i]) & 0xFF);
+                                         piece[2 * i + 1] = char(uint16_t(pcm[i]) >> 8);
+                                     }
+                                     if (!out.write(piece.data(), n)) throw WriteFailed{};
+                                 });
     } catch (const WriteFailed&) {
         ok = false;
     }
@@ -306,7 +305,7 @@ int main(int argc, char** argv) {
         std::cerr << "xmrender: cannot read " << options.input << ": " << why << "\n";
         return 1;
     }
-    Song* song = xmrender::loadModule(bytes, &why);
+    Song* song = loadSongBytes(bytes, &why);
     if (song == nullptr) {
         std::cerr << "xmrender: " << options.input
                   << " is not a playable XM module: " << (why.empty() ? "refused" : why) << "\n";

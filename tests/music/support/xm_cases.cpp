@@ -1,8 +1,9 @@
 #include "tests/music/support/xm_cases.h"
 
+#include "music/offline_render.h"
 #include "music/sequencer.h"
 #include "music/sound_output.h"
-#include "tools/xmrender/render_module.h"
+#include "music/xm_loader.h"
 
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,7 @@ std::vector<std::pair<int, int>> rowsPlayed(const std::string& path, int count) 
     std::vector<std::pair<int, int>> rows;
     const std::vector<uint8_t> bytes = readFile(path);
     std::string why;
-    Song* song = bytes.empty() ? nullptr : xmrender::loadModule(bytes, &why);
+    Song* song = bytes.empty() ? nullptr : loadSongBytes(bytes, &why);
     if (song == nullptr || !setOutputRate(RATE)) return rows;
     resetSongPlayback(song);
     // Rows of a song that never reaches `count` rows (speed 0 and the like) end the trace.
@@ -60,15 +61,15 @@ bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::str
         *why = "cannot read " + path;
         return false;
     }
-    Song* song = xmrender::loadModule(bytes, why);
+    Song* song = loadSongBytes(bytes, why);
     if (song == nullptr) return false;
     out->rate = RATE;
     out->frames.clear();
     const int64_t rendered =
-        xmrender::render(song, RATE, int64_t(LONGEST_SECONDS * RATE), true,
-                         [&](const int16_t* frames, int32_t count) {
-                             out->frames.insert(out->frames.end(), frames, frames + 2 * count);
-                         });
+        renderSong(song, RATE, int64_t(LONGEST_SECONDS * RATE), true,
+                   [&](const int16_t* frames, int32_t count) {
+                       out->frames.insert(out->frames.end(), frames, frames + 2 * count);
+                   });
     releaseSong(song);
     if (rendered < 0) {
         *why = "playback did not start";
