@@ -61,14 +61,14 @@ void extendedEffect(Channel& c, const RowContext& row) {
         c.changes |= CHANGE_PAN;
         break;
     case EXTENDED_FINE_VOLUME_UP:
-        rememberNonZero(c.fineVolumeSlide, y);
-        c.volume += c.fineVolumeSlide;
+        rememberNonZero(c.fineVolumeUpSlide, y);
+        c.volume += c.fineVolumeUpSlide;
         if (c.volume > 64) c.volume = 64;
         c.changes |= CHANGE_VOLUME;
         break;
-    case EXTENDED_FINE_VOLUME_DOWN: // sharing the memory of EAy
-        rememberNonZero(c.fineVolumeSlide, y);
-        c.volume -= c.fineVolumeSlide;
+    case EXTENDED_FINE_VOLUME_DOWN: // EB0 repeats the last EBy, never an EAy
+        rememberNonZero(c.fineVolumeDownSlide, y);
+        c.volume -= c.fineVolumeDownSlide;
         if (c.volume < 0) c.volume = 0;
         c.changes |= CHANGE_VOLUME;
         break;

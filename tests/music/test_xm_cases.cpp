@@ -45,7 +45,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"FT2PanLaw.xm", "panning follows a square-root law"},
     {"finetune.xm",
      "E5x beside a note tunes that note; the 3xx target after E5x ends over a semitone low"},
-    {"FineVol-LinkMem.xm", "EAx and EBx keep separate memories"},
     {"Glissando.xm", "glissando control (E3x) makes tone portamento step in semitones"},
     {"KeyOff2.xm", "K00 beside a note ignores the note"},
     {"lowest.xm", "the lowest notes take the tracker's periods"},
