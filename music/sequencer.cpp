@@ -3,12 +3,14 @@
 #include "music/sequencer.h"
 
 void songTick(Song* song) {
-    if (song->tick == 0) {
+    if (song->tick == 0 && !song->rowRepeat) {
         enterDueRow(song);
         processRow(song);
-        // Read after processRow: a pattern loop that moves row takes effect at the next row.
+        // Read after processRow: the jumps, breaks and loops of the row decide the next one.
         planNextRow(song);
     } else {
+        // The repeats of a delayed row play no new notes; their tick 0 is one more tick of
+        // the row's effects, and the tick count starts again in each.
         processTick(song);
     }
     endTick(song);

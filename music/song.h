@@ -145,17 +145,26 @@ struct Song {
     int32_t bpm;
     int32_t row;
     int32_t order;
-    int32_t patternDelay; // extra ticks of the current row
-    int32_t nextRow;      // -1 for none
-    int32_t nextOrder;    // -1 for none
+    int32_t patternDelay; // repeats of the current row still to come (EEy), each of speed ticks
+    uint8_t rowRepeat;    // 1 while a repeat of a delayed row plays: its tick 0 runs tick effects
+    int32_t nextRow;      // the row after this one, once tick 0 has planned it; -1 for none
+    int32_t nextOrder;    // during tick 0: the order a jump or break goes to; then the order of
+                          // the next row where it changes; -1 for none
+    // The row a jump, a break or a pattern loop names for the next row step. A loop's row
+    // stays here until the order position changes, so a pattern that ends after a loop leads
+    // into the next one at that row, as the tracker plays it.
+    int32_t breakRow;
+    uint8_t loopJump; // a pattern loop goes back to breakRow after this row
     TickFunction tickFunction;
     SampleLoadCallback sampleLoadCallback;
     MixFormat mixFormat;  // the output format of the play under way; set when it starts
     int64_t framesPlayed; // output frames of the ticks run since the play started
-    // The first frame of the song played again: the frame at which play first left the last
-    // order position (for the restart position, or where a jump or break there sent it). -1
-    // until then.
+    // The first frame of the song played again: that of the first row play comes to a second
+    // time (a pattern loop's repeats aside), see playedRows. -1 until then.
     int64_t restartFrame;
+    // The rows played so far, a bit for each order position and row (order x
+    // MAX_PATTERN_ROWS + row): the first row played again is where the song restarts.
+    uint8_t playedRows[MAX_ORDERS * MAX_PATTERN_ROWS / 8];
 };
 
 // The silent stand-ins: every empty sample slot links to dummySample, and an instrument number

@@ -34,11 +34,6 @@ const Cell* rowCells(const Song* song, std::int32_t order, std::int32_t row) {
 }
 
 void enterDueRow(Song* song) {
-    // Play leaves the last order position (to the restart position, or wherever a jump or a
-    // break there sends it): the song has been played through and starts again here.
-    if (song->restartFrame < 0 && song->nextOrder >= 0 && song->order == song->songLength - 1) {
-        song->restartFrame = song->framesPlayed;
-    }
     if (song->nextOrder >= 0) song->order = song->nextOrder;
     if (song->nextRow >= 0) song->row = song->nextRow;
     // A break or a loop may name a row that this pattern lacks (breaks reach row 63 in
@@ -46,41 +41,80 @@ void enterDueRow(Song* song) {
     if (song->row < 0 || song->row >= patternRows(song, song->order)) song->row = 0;
 }
 
-void planNextRow(Song* song) {
-    if (song->nextRow != -1) return; // a jump or a break decided already
-    song->nextRow = song->row + 1;
-    if (song->nextRow >= patternRows(song, song->order)) {
-        song->nextOrder = song->order + 1;
-        if (song->nextOrder >= song->songLength) song->nextOrder = song->restartPosition;
-        // A restart position past the song's end restarts the song from the top.
-        if (song->nextOrder < 0 || song->nextOrder >= song->songLength) {
-            song->nextOrder = 0;
-        }
-        song->nextRow = 0;
+namespace {
+
+// The song has been played through at the first row it comes to again (the restart after the
+// last order position, a jump or a break back into what was played). The rows a pattern loop
+// goes back over play again as part of the song: the loop forgets that they were played.
+void notePlayedRow(Song* song) {
+    if (song->restartFrame >= 0 || song->order < 0 || song->order >= MAX_ORDERS || song->row < 0 ||
+        song->row >= MAX_PATTERN_ROWS) {
+        return;
     }
+    const std::int32_t at = song->order * MAX_PATTERN_ROWS;
+    auto played = [&](std::int32_t row) -> bool {
+        return (song->playedRows[(at + row) >> 3] >> ((at + row) & 7)) & 1;
+    };
+    auto mark = [&](std::int32_t row, bool on) {
+        const std::uint8_t bit = std::uint8_t(1u << ((at + row) & 7));
+        std::uint8_t& byte = song->playedRows[(at + row) >> 3];
+        byte = on ? std::uint8_t(byte | bit) : std::uint8_t(byte & ~bit);
+    };
+    if (played(song->row)) {
+        song->restartFrame = song->framesPlayed;
+        return;
+    }
+    mark(song->row, true);
+    if (song->nextOrder < 0 && song->nextRow >= 0 && song->nextRow <= song->row) {
+        for (std::int32_t r = song->nextRow; r <= song->row; ++r)
+            mark(r, false);
+    }
+}
+
+} // namespace
+
+void planNextRow(Song* song) {
+    std::int32_t row = song->row + 1;
+    if (song->loopJump) {
+        song->loopJump = 0;
+        row = song->breakRow;
+    }
+    std::int32_t order = -1;
+    if (row >= patternRows(song, song->order) || song->nextOrder >= 0) {
+        order = song->nextOrder >= 0 ? song->nextOrder : song->order + 1;
+        if (order >= song->songLength) order = song->restartPosition;
+        // A restart position past the song's end restarts the song from the top.
+        if (order < 0 || order >= song->songLength) order = 0;
+        row = song->breakRow;
+        song->breakRow = 0;
+    }
+    song->nextRow = row;
+    song->nextOrder = order;
+    notePlayedRow(song);
 }
 
 void endTick(Song* song) {
     song->framesPlayed += song->samplesPerTick;
-    // Speed 0 makes every tick a row tick while no pattern delay is pending.
+    // Speed 0 makes every tick a row tick.
     song->tick += 1;
-    if (song->tick >= song->speed + song->patternDelay) {
+    if (song->tick >= song->speed) {
         song->tick = 0;
-        song->patternDelay = 0;
+        song->rowRepeat = song->patternDelay > 0;
+        if (song->rowRepeat) song->patternDelay -= 1;
     }
 }
 
 void positionJump(Song* song, std::uint8_t order) {
-    song->nextRow = 0;
-    song->nextOrder = order >= song->songLength ? 0 : order;
+    // Row 0 of that order, or the row a later break in the row names.
+    song->nextOrder = order;
+    song->breakRow = 0;
 }
 
 void patternBreak(Song* song, std::uint8_t param, bool jumped) {
     // The row number is written as two decimal digits.
-    song->nextRow = 10 * (param >> 4) + (param & 0x0F);
-    if (song->nextRow > 63) song->nextRow = 0;
+    song->breakRow = 10 * (param >> 4) + (param & 0x0F);
+    if (song->breakRow > 63) song->breakRow = 0;
     if (!jumped) song->nextOrder = song->order + 1;
-    if (song->nextOrder >= song->songLength) song->nextOrder = 0;
 }
 
 void patternLoop(Song* song, Channel& c, std::uint8_t count) {
@@ -90,15 +124,19 @@ void patternLoop(Song* song, Channel& c, std::uint8_t count) {
     }
     if (c.loopCount == 0) {
         c.loopCount = count;
-    } else {
-        c.loopCount -= 1;
+    } else if (--c.loopCount == 0) {
+        return;
     }
-    // The row step that follows this row goes to loopRow.
-    if (c.loopCount != 0) song->row = c.loopRow - 1;
+    // The row step that follows this row goes to loopRow; a jump or break of the same row
+    // names the row of the next pattern in its place, and the loop's row is that of the
+    // pattern after this one when it ends without a break.
+    song->breakRow = c.loopRow;
+    song->loopJump = 1;
 }
 
 void delayPattern(Song* song, std::uint8_t rows) {
-    song->patternDelay = rows * song->speed;
+    // The row plays `rows` times more; the last pattern delay in a row counts.
+    song->patternDelay = rows;
 }
 
 void setBpm(Song* song, std::int32_t bpm) {

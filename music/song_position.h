@@ -43,16 +43,19 @@ const Cell* rowCells(const Song* song, std::int32_t order, std::int32_t row);
 // frame at which the song restarts (Song::restartFrame).
 void enterDueRow(Song* song);
 
-// After tick 0 of a row: where no jump or break is pending, the row step goes to the next
-// row, or after the pattern's last row to row 0 of the next order position (the restart
-// position after the last).
+// After tick 0 of a row, as the tracker steps: the next row, or the row a pattern loop goes
+// back to; past the pattern's last row, or after a jump or break, the next order position
+// (the restart position after the last, also for a jump past the end) at the row the break
+// or the loop named (Song::breakRow). Records the restart frame at the first row played
+// again.
 void planNextRow(Song* song);
 
-// The end of every tick: counts the tick and its frames; after the row's last tick (speed plus
-// the pattern delay) the next tick is tick 0 of the next row and the delay is over.
+// The end of every tick: counts the tick and its frames; after a row's last tick the next
+// is tick 0 of a repeat of the row while a pattern delay has one left, else of the next row.
 void endTick(Song* song);
 
-// Bxx: the next row step goes to row 0 of order position `order` (0 past the song's end).
+// Bxx: the next row step goes to order position `order` (the restart position past the
+// song's end), at row 0 or the row a later break in the row names.
 void positionJump(Song* song, std::uint8_t order);
 
 // Dxy: the next row step goes to row 10 x + y (0 above 63) of the next order position, or of
@@ -60,10 +63,12 @@ void positionJump(Song* song, std::uint8_t order);
 void patternBreak(Song* song, std::uint8_t param, bool jumped);
 
 // E6y on a channel: y = 0 marks the loop's first row; otherwise the rows from there play y
-// times more.
+// times more. The loop's row is the next row step's break row, which a later jump or break
+// of the row replaces and which stays the next pattern's first row until the order changes.
 void patternLoop(Song* song, Channel& channel, std::uint8_t count);
 
-// EEy: the row lasts y rows' worth of ticks longer.
+// EEy: the row plays y times more, each repeat of speed ticks counted from 0, its tick 0 one
+// more tick of the effects (Song::rowRepeat).
 void delayPattern(Song* song, std::uint8_t rows);
 
 // ---- tempo --------------------------------------------------------------------------------

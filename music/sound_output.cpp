@@ -134,6 +134,10 @@ void resetSongPlayback(Song* song) {
     song->samplesLeftInTick = 0;
     song->tick = 0;
     song->patternDelay = 0;
+    song->rowRepeat = 0;
+    song->breakRow = 0;
+    song->loopJump = 0;
+    std::memset(song->playedRows, 0, sizeof song->playedRows);
     song->framesPlayed = 0;
     song->restartFrame = -1;
     song->mixFormat = outputFormat(); // before setBpm, which counts in its frames

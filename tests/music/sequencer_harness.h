@@ -86,7 +86,7 @@ inline Voice& voice(int i) {
 inline std::vector<std::pair<int, int>> rowTrace(TickPlayer& player, int count) {
     std::vector<std::pair<int, int>> rows;
     for (int guard = 0; guard < 100000 && static_cast<int>(rows.size()) < count; ++guard) {
-        const bool rowTick = player.song->tick == 0;
+        const bool rowTick = player.song->tick == 0 && !player.song->rowRepeat;
         player.tick();
         if (rowTick) rows.emplace_back(rowInPlay.order, rowInPlay.row);
     }

@@ -34,12 +34,13 @@ xmb::ModuleSpec flowModule(int channels, std::vector<xmb::PatternSpec> patterns,
     return m;
 }
 
-// Ticks until the row in play changes; returns how many ticks the row lasted.
+// Ticks until the next row begins (the repeats of a delayed row included); returns how many
+// ticks the row lasted.
 int ticksOfRow(TickPlayer& p) {
     p.tick();
     const RowPosition start = rowInPlay;
     int ticks = 1;
-    while (p.song->tick != 0 && ticks < 1000) {
+    while ((p.song->tick != 0 || p.song->rowRepeat) && ticks < 1000) {
         p.tick();
         ++ticks;
     }
@@ -64,9 +65,9 @@ TEST(PatternFlow, OrderTableThenRestartPosition) {
                                      {2, 1}}));
 }
 
-// The sequencer records the frame at which play first leaves the last order position: there
-// the song starts again, wherever it goes next. Each tick counts the frames it lasts at the
-// tempo it leaves behind.
+// The sequencer records the frame of the first row that play comes to again: there the song
+// has been played through, whether by the order table's end, a jump or a break. Each tick
+// counts the frames it lasts at the tempo it leaves behind.
 TEST(PatternFlow, RecordsTheFrameWhereTheSongRestarts) {
     struct Case {
         const char* what;
@@ -79,10 +80,20 @@ TEST(PatternFlow, RecordsTheFrameWhereTheSongRestarts) {
          {emptyPattern(2), xmb::pattern(1, {"... .. .. B00"}, 3)},
          {0, 1},
          3},
-        {"a break on the last order", {xmb::pattern(1, {"... .. .. D01"}, 2)}, {0}, 1},
+        // Rows not played yet: the song goes on to the first row it plays again.
+        {"a break on the last order", {xmb::pattern(1, {"... .. .. D01"}, 2)}, {0}, 2},
+        {"a break forward into the same pattern", {xmb::pattern(1, {"... .. .. D02"}, 4)}, {0}, 3},
         {"a jump back that never reaches the last order",
          {xmb::pattern(1, {"... .. .. ...", "... .. .. B00"}, 2), emptyPattern(2)},
          {0, 1},
+         2},
+        {"a pattern loop's repeats are part of the song",
+         {xmb::pattern(1, {"", "... .. .. E60", "... .. .. E61", ""}, 4)},
+         {0},
+         6},
+        {"an endless pattern loop never restarts",
+         {xmb::pattern(1, {"... .. .. E60", "... .. .. E61", "... .. .. E61"}, 3)},
+         {0},
          -1},
         {"a tempo change counts at the new tempo", {xmb::pattern(1, {"... .. .. F40"}, 2)}, {0}, 2},
     };
@@ -131,15 +142,16 @@ TEST(PatternFlow, JumpsAndBreaks) {
     }
 }
 
-TEST(PatternFlow, BreakAtTheLastOrderPositionGoesToOrderZero) {
+// Every step past the last order position goes to the restart position, a break's too.
+TEST(PatternFlow, BreakAtTheLastOrderPositionGoesToTheRestartPosition) {
     xmb::PatternSpec last = emptyPattern(8);
     xmb::setCell(last, 1, 0, 0, xmb::cell("... .. .. D05"));
     TickPlayer p(flowModule(1, {emptyPattern(8), last}, {0, 1}, 1));
     ASSERT_NE(p.song, nullptr);
     const Rows rows = rowTrace(p, 12);
     EXPECT_EQ(rows[8], (std::pair<int, int>{1, 0}));
-    EXPECT_EQ(rows[9], (std::pair<int, int>{0, 5})); // not the restart position
-    EXPECT_EQ(rows[11], (std::pair<int, int>{0, 7}));
+    EXPECT_EQ(rows[9], (std::pair<int, int>{1, 5}));
+    EXPECT_EQ(rows[11], (std::pair<int, int>{1, 7}));
 }
 
 TEST(PatternFlow, BreakToARowTheNextPatternLacksPlaysRowZero) {
@@ -179,6 +191,80 @@ TEST(PatternFlow, PatternLoopPlaysItsRowsThreeTimes) {
     EXPECT_EQ(channel(0).loopRow, 4);
 }
 
+// Loops, jumps and breaks share the row the next step goes to, as the tracker plays them: a
+// loop's row names the next pattern's row when a jump or break of the same row comes first
+// in the channels, and stays the next pattern's first row when the pattern ends by itself
+// after the loop.
+TEST(PatternFlow, LoopsJumpsAndBreaksShareTheNextRow) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> rows; // pattern 0, two channels; pattern 1 has 4 empty rows
+        uint16_t restart;
+        Rows expected;
+    } cases[] = {
+        {"a loop after a break in the same row: the next pattern at the loop row",
+         {"", "|... .. .. E60", "... .. .. D00|... .. .. E61", ""},
+         0,
+         {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}}},
+        {"a break after a loop in the same row: the break's row",
+         {"", "... .. .. E60", "... .. .. E61|... .. .. D02", ""},
+         0,
+         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 3}}},
+        {"a loop after a jump: the jump's order at the loop row",
+         {"", "|... .. .. E60", "... .. .. B02|... .. .. E61", ""},
+         0,
+         {{0, 0}, {0, 1}, {0, 2}, {2, 1}, {2, 2}}},
+        {"a pattern ending after a loop: the next one starts at the loop row",
+         {"", "... .. .. E60", "... .. .. E61", ""},
+         0,
+         {{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}}},
+        {"a jump past the song's end: the restart position",
+         {"... .. .. B09"},
+         1,
+         {{0, 0}, {1, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xmb::PatternSpec first = emptyPattern(4);
+        for (size_t row = 0; row < c.rows.size(); ++row) {
+            const std::string text = c.rows[row];
+            const size_t bar = text.find('|');
+            xmb::setCell(first, 2, int(row), 0, xmb::cell(text.substr(0, bar)));
+            if (bar != std::string::npos)
+                xmb::setCell(first, 2, int(row), 1, xmb::cell(text.substr(bar + 1)));
+        }
+        TickPlayer p(flowModule(2, {first, emptyPattern(4)}, {0, 1, 1}, c.restart));
+        ASSERT_NE(p.song, nullptr);
+        EXPECT_EQ(rowTrace(p, int(c.expected.size())), c.expected);
+    }
+}
+
+// The repeats of a delayed row count their ticks afresh: a note delay sounds in every one, and
+// one at or past the speed in none.
+TEST(PatternFlow, NoteDelaysInsideAPatternDelay) {
+    struct Case {
+        const char* row0;
+        int triggers;
+    } cases[] = {
+        {"C-4 01 .. ED2|... .. .. EE2", 3},
+        {"C-4 01 .. ED3|... .. .. EE1", 2},
+        {"C-4 01 .. ED4|... .. .. EE2", 0}, // speed 4: tick 4 never comes
+        {"C-4 01 .. ED2", 1},
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(2, {c.row0, "", ""}, 64, 4));
+        ASSERT_NE(p.song, nullptr);
+        int triggers = 0;
+        do {
+            p.tick();
+            if (channel(0).changes & CHANGE_TRIGGER) ++triggers;
+        } while (rowInPlay.row == 0);
+        // The trigger on the tick that started row 1, if any, is not row 0's.
+        if (channel(0).changes & CHANGE_TRIGGER) --triggers;
+        EXPECT_EQ(triggers, c.triggers) << c.row0;
+    }
+}
+
 TEST(PatternFlow, PatternLoopWithoutStartGoesBackToRowZero) {
     TickPlayer p(harness::module(1, {"", "", "... .. .. E61"}, 64, 1));
     ASSERT_NE(p.song, nullptr);
@@ -191,23 +277,31 @@ TEST(PatternFlow, PatternLoopMovesRowDuringTheRowButTheTicksReadItsCells) {
         2, {"|C-4 01", "", "... .. .. E61|... .. .. A01", "|... .. .. A0F"}, 64, 3));
     ASSERT_NE(p.song, nullptr);
     p.ticks(6);
-    p.tick();                   // tick 0 of row 2
-    EXPECT_EQ(p.song->row, -1); // prepares the step to loopRow 0
-    EXPECT_EQ(p.song->nextRow, 0);
+    p.tick(); // tick 0 of row 2
+    EXPECT_EQ(p.song->row, 2);
+    EXPECT_EQ(p.song->nextRow, 0); // the step to loopRow 0
     p.ticks(2);
     EXPECT_EQ(channel(1).volume, 62); // row 2's slide, not row 3's or nothing
     p.tick();
     EXPECT_EQ(rowInPlay.row, 0);
 }
 
-TEST(PatternFlow, PatternDelayLengthensOneRow) {
-    // EE2 at speed 6: the row lasts 18 ticks, with tick effects on ticks 1 to 17.
+TEST(PatternFlow, PatternDelayRepeatsOneRow) {
+    // EE2 at speed 6: the row plays 3 times 6 ticks, with tick effects on all but its first
+    // tick; each repeat counts its ticks from 0 again.
     TickPlayer p(harness::module(2, {"C-4 01 .. EE2|C-4 01 .. A01", "", ""}, 64, 6));
     ASSERT_NE(p.song, nullptr);
-    EXPECT_EQ(ticksOfRow(p), 18);
+    p.ticks(6);
+    EXPECT_EQ(p.song->tick, 0);
+    EXPECT_EQ(p.song->rowRepeat, 1);
+    EXPECT_EQ(p.song->patternDelay, 1);
+    p.ticks(12);
     EXPECT_EQ(channel(1).volume, 64 - 17);
+    EXPECT_EQ(p.song->rowRepeat, 0);
     EXPECT_EQ(p.song->patternDelay, 0);
+    EXPECT_EQ(rowInPlay.row, 0);
     EXPECT_EQ(ticksOfRow(p), 6);
+    EXPECT_EQ(rowInPlay.row, 1);
     EXPECT_EQ(ticksOfRow(p), 6);
 }
 
@@ -229,8 +323,9 @@ TEST(PatternFlow, SpeedZeroAndPatternDelay) {
         const char* row0;
         int ticks;
     } cases[] = {
-        {"... .. .. EE2|... .. .. F00", 12}, // the delay was counted at speed 6
-        {"... .. .. F00|... .. .. EE2", 1},  // 2 x speed 0
+        // The row and its 2 repeats, a tick each at speed 0, whichever comes first.
+        {"... .. .. EE2|... .. .. F00", 3},
+        {"... .. .. F00|... .. .. EE2", 3},
     };
     for (const Case& c : cases) {
         TickPlayer p(harness::module(2, {c.row0, "", ""}, 64, 6));
