@@ -83,7 +83,10 @@ void extendedEffect(Channel& c, const RowContext& row) {
     case EXTENDED_PATTERN_DELAY:
         delayPattern(song, y);
         break;
-    default: // E0y, E3y, E9y, ECy, EFy: nothing on tick 0
+    case EXTENDED_RETRIGGER: // E90 restarts the sample on tick 0 (E9y with y > 0 acts later)
+        if (y == 0) c.changes |= CHANGE_TRIGGER;
+        break;
+    default: // E0y, E3y, ECy, EFy: nothing on tick 0
         break;
     }
 }

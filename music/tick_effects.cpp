@@ -91,7 +91,17 @@ void extendedEffectTick(Channel& c, TickContext& t) {
                 c.targetPeriod = c.soundedPeriod;
                 t.selection = selectInstrument(song, c);
             }
-            resetChannel(c, *t.selection.sample);
+            {
+                // The delayed note restarts the envelopes and the fade-out; only an instrument
+                // number also resets the volume and panning to the sample's.
+                const std::int32_t volume = c.volume;
+                const std::int32_t pan = c.pan;
+                resetChannel(c, *t.selection.sample);
+                if (cell.instrument == 0) {
+                    c.volume = volume;
+                    c.pan = pan;
+                }
+            }
             c.period = c.targetPeriod;
             c.changes |= CHANGE_FREQUENCY;
             if (cell.volumeColumn != 0) applyVolumeColumn(c, cell.volumeColumn);

@@ -303,12 +303,21 @@ TEST(TickEffects, NoteCut) {
 }
 
 TEST(TickEffects, NoteDelay) {
+    // Row 0 plays C-4 at volume 16, panned right; row 1 delays a note to tick 2.
     struct Case {
         const char* row1;
-        int32_t volume; // on tick 2
-    } cases[] = {{"E-4 01 .. ED2", 64}, {"E-4 01 30 ED2", 32}};
+        int32_t period; // from tick 2
+        int32_t volume;
+        int32_t pan;
+    } cases[] = {
+        {"E-4 01 .. ED2", 4608 - 256, 64, 128}, // the instrument resets volume and panning
+        {"E-4 01 30 ED2", 4608 - 256, 32, 128},
+        {"E-4 .. .. ED2", 4608 - 256, 16, 255}, // without one they stay
+        {"... .. .. ED2", 4608, 16, 255},       // no note: the last one again
+        {"... .. 30 ED2", 4608, 32, 255},
+    };
     for (const Case& c : cases) {
-        TickPlayer p(harness::module(1, {"C-4 01 .. 8FF", c.row1}, 64, 6));
+        TickPlayer p(harness::module(1, {"C-4 01 20 8FF", c.row1}, 64, 6));
         ASSERT_NE(p.song, nullptr);
         p.ticks(6);
         voice(0).position = 40;
@@ -316,15 +325,32 @@ TEST(TickEffects, NoteDelay) {
         EXPECT_EQ(voice(0).position, 40) << c.row1;
         EXPECT_EQ(voice(0).pan, 255) << c.row1;
         EXPECT_EQ(channel(0).period, 4608) << c.row1;
+        EXPECT_EQ(channel(0).volume, 16) << c.row1;
         p.tick();
         EXPECT_EQ(voice(0).position, 0) << c.row1;
-        EXPECT_EQ(channel(0).period, 4608 - 256) << c.row1;
+        EXPECT_EQ(channel(0).period, c.period) << c.row1;
         EXPECT_EQ(channel(0).volume, c.volume) << c.row1;
-        EXPECT_EQ(voice(0).pan, 128) << c.row1;
+        EXPECT_EQ(voice(0).pan, c.pan) << c.row1;
         voice(0).position = 40;
         p.ticks(3); // no further trigger
         EXPECT_EQ(voice(0).position, 40) << c.row1;
     }
+}
+
+TEST(TickEffects, NoteDelayWithoutAnInstrumentRestartsTheEnvelope) {
+    // The envelope of C-4 has ended by row 2; the delayed note there starts it again.
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01", "", "C-4 .. .. ED2"}, 64, 6);
+    m.instruments[0].volume.points = {{0, 64}, {4, 64}, {8, 0}};
+    m.instruments[0].volume.type = ENVELOPE_ON;
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    p.ticks(14);
+    EXPECT_EQ(channel(0).volEnvDone, 1);
+    EXPECT_EQ(channel(0).volEnvValue, 0);
+    p.tick();
+    EXPECT_EQ(channel(0).volEnvDone, 0);
+    EXPECT_EQ(channel(0).volEnvValue, 64);
+    EXPECT_EQ(channel(0).volume, 64);
 }
 
 TEST(TickEffects, NoteDelayOfZeroPlaysOnTickZero) {
@@ -392,7 +418,7 @@ TEST(TickEffects, Retriggers) {
         std::vector<int> triggered;
     } cases[] = {
         {"... .. .. E93", 6, 12, {3}}, // counted from the start of each row, not on tick 0
-        {"... .. .. E91", 4, 4, {1, 2, 3}}, {"... .. .. E90", 6, 6, {}},
+        {"... .. .. E91", 4, 4, {1, 2, 3}}, {"... .. .. E90", 6, 6, {0}}, // on tick 0 only
         {"... .. .. R24", 6, 6, {3}},       {"... .. .. R03", 7, 7, {2, 5}},
         {"... .. .. R80", 6, 6, {}}, // interval 0
         {"C-4 01 .. R01", 3, 3, {0, 1, 2}},
