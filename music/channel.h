@@ -78,7 +78,8 @@ struct Channel {
     std::int8_t tremoloPos;       // -32..31, 64 positions per cycle
     std::uint8_t tremoloSpeed;    // positions per tick
     std::uint8_t tremoloDepth;    // 0..15: peak volume offset about 4 x depth
-    std::uint8_t tremorCount;     // ticks since the tremor cycle began
+    std::uint8_t tremorCount;     // ticks left in the current tremor phase after this one
+    std::uint8_t tremorPhaseOn;   // 1 in the on phase; a note starts in the off phase
     std::uint8_t tremorOn;        // ticks on (parameter nibble plus 1)
     std::uint8_t tremorOff;       // ticks off (parameter nibble plus 1)
     std::uint8_t tremorSilent;    // 1 while tremor has the channel off; outlasts the tremor

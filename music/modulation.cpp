@@ -82,10 +82,17 @@ void vibrato(Channel& channel) {
 }
 
 void tremor(Channel& channel) {
-    channel.tremorSilent = channel.tremorCount >= channel.tremorOn ? 1 : 0;
+    // Each phase counts down the lengths that held when it began, so new lengths take over
+    // at the next turn, not in the middle of a phase. Lengths never set count as 1 tick.
+    if (channel.tremorCount > 0) {
+        channel.tremorCount -= 1;
+    } else {
+        channel.tremorPhaseOn = channel.tremorPhaseOn ? 0 : 1;
+        const std::uint8_t length = channel.tremorPhaseOn ? channel.tremorOn : channel.tremorOff;
+        channel.tremorCount = length > 0 ? length - 1 : 0;
+    }
+    channel.tremorSilent = channel.tremorPhaseOn ? 0 : 1;
     if (channel.tremorSilent) channel.volumeDelta = -channel.volume;
-    channel.tremorCount += 1;
-    if (channel.tremorCount >= channel.tremorOn + channel.tremorOff) channel.tremorCount = 0;
     channel.changes |= CHANGE_VOLUME;
 }
 

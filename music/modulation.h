@@ -42,8 +42,10 @@ inline std::int32_t limitPeriod(std::int64_t period) {
 // One tremolo step: volumeDelta from tremoloPos, then tremoloPos moves on.
 void tremolo(Channel& channel);
 
-// One tremor step, on ticks 1 and above of a row: sets tremorSilent for the off phase and
-// moves the cycle on. Tick 0 holds the state the last step left.
+// One tremor step, on ticks 1 and above of a row: counts the current phase down and turns
+// to the other phase when it has run out (a note starts in the off phase, so the first step
+// turns the channel on), and sets tremorSilent for the off phase. Tick 0 holds the state the
+// last step left.
 void tremor(Channel& channel);
 
 // Keeps a channel that tremor left off silent after the tremor: `volumeSet` says whether this

@@ -123,6 +123,7 @@ void resetChannel(Channel& channel, const Sample& sample) {
     channel.autoVibratoPos = 0;
     channel.autoVibratoSweep = 0;
     channel.tremorCount = 0;
+    channel.tremorPhaseOn = 0; // the first tremor step turns it on
     channel.tremorSilent = 0;
 
     // A waveform control of 4 or more keeps the position across notes.

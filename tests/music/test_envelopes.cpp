@@ -490,18 +490,42 @@ TEST(Tremor, StoppingInTheOffPhaseLeavesTheChannelSilent) {
 }
 
 TEST(Tremor, StepTable) {
+    // On 2 ticks, off 3, from a note's state: the first step turns the channel on.
     Channel ch{};
     ch.volume = 50;
-    ch.tremorOn = 1;
-    ch.tremorOff = 1;
-    const int32_t deltas[] = {0, -50, 0, -50};
-    const uint8_t counts[] = {1, 0, 1, 0};
-    for (int t = 0; t < 4; ++t) {
+    ch.tremorOn = 2;
+    ch.tremorOff = 3;
+    const int32_t deltas[] = {0, 0, -50, -50, -50, 0};
+    const uint8_t counts[] = {1, 0, 2, 1, 0, 1};
+    for (int t = 0; t < 6; ++t) {
         ch.volumeDelta = 0;
         tremor(ch);
         EXPECT_EQ(ch.volumeDelta, deltas[t]) << "step " << t;
         EXPECT_EQ(ch.tremorCount, counts[t]) << "step " << t;
         EXPECT_EQ(ch.changes, CHANGE_VOLUME);
+    }
+}
+
+TEST(Tremor, EachPhaseRunsOutTheLengthsItBeganWith) {
+    // Speed 4, three rows; whether the voice sounds on each tick.
+    struct Case {
+        const char* rows[3];
+        bool sounding[12];
+    } cases[] = {
+        // No lengths given yet: T00 turns on and off every tick.
+        {{"C-4 01 .. T00", "... .. .. T00", "... .. .. ..."}, {1, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0}},
+        // T30's on phase (4 ticks) runs out before T02's lengths (1 on, 3 off) take over.
+        {{"C-4 01 .. T30", "... .. .. T02", "... .. .. T00"}, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0}},
+        // A note starts the cycle again in the off phase, so its first step turns it on.
+        {{"C-4 01 .. T11", "C-4 01 .. T00", "... .. .. T00"}, {1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {c.rows[0], c.rows[1], c.rows[2]}, 64, 4));
+        ASSERT_NE(p.song, nullptr);
+        for (int t = 0; t < 12; ++t) {
+            p.tick();
+            EXPECT_EQ(voice(0).volume, c.sounding[t] ? 127 : 0) << c.rows[1] << ", tick " << t;
+        }
     }
 }
 
