@@ -10,8 +10,10 @@
 // 143 s rows 7 and 8 both draw, and those passes are row 8's. Per row: the median, the 90th
 // percentile, the worst and the first pass (the one at the cut, which also pays for whatever
 // the driver prepares for that row's state), then how many passes in all took longer than a
-// 60 Hz frame. Then the meshes (the three knots and the three surfaces, recorded afresh) and
-// the font are built again and timed.
+// 60 Hz frame. Then, per 10 s of show, the frames a second a 60 Hz display would show (a pass
+// takes at least one refresh, a longer one holds back the next) and the longest pass, beside
+// which the web page's live figures are read. Then the meshes (the three knots and the three
+// surfaces, recorded afresh) and the font are built again and timed.
 //
 // Needs a display. It asks for llvmpipe with LP_NUM_THREADS=2 unless the environment says
 // otherwise, to match the figures we quote. It keeps to the cores it is given (taskset -c
@@ -178,6 +180,7 @@ int main() {
 
     // The whole show, pass by pass, as the capture tool's clock runs it.
     std::vector<std::vector<double>> rowTimes(TIMELINE_ROWS);
+    std::vector<std::vector<double>> spanTimes; // per 10 s of show
     for (long pass = 0;; ++pass) {
         simulatedMs = pass * MS_PER_PASS;
         const double start = nowMs();
@@ -186,6 +189,9 @@ int main() {
         const double elapsed = nowMs() - start;
         const int row = lastRowAt(demoTime);
         if (row >= 0) rowTimes[row].push_back(elapsed);
+        const std::size_t span = static_cast<std::size_t>(std::max(0.0f, demoTime) / 10.0f);
+        if (spanTimes.size() <= span) spanTimes.resize(span + 1);
+        spanTimes[span].push_back(elapsed);
     }
 
     int over = 0, total = 0;
@@ -200,6 +206,16 @@ int main() {
         total += static_cast<int>(times.size());
     }
     std::printf("frames over 16.7 ms: %d of %d\n", over, total);
+    for (std::size_t span = 0; span < spanTimes.size(); ++span) {
+        const std::vector<double>& times = spanTimes[span];
+        if (times.empty()) continue;
+        double shownMs = 0.0;
+        for (double t : times)
+            shownMs += std::ceil(std::max(t, 0.1) / MS_PER_PASS) * MS_PER_PASS;
+        std::printf("show %zu-%zu s: %.1f frames a second at 60 Hz, worst pass %.2f ms\n",
+                    span * 10, span * 10 + 10, times.size() * 1000.0 / shownMs,
+                    *std::max_element(times.begin(), times.end()));
+    }
 
     std::vector<double> meshTimes, geometryTimes, fontTimes;
     for (int i = 0; i < 7; ++i)

@@ -47,6 +47,19 @@ window.inviteTestErrors = [];
 """
 
 
+# Records the time of every animation frame the page draws, in window.inviteTestFrames (a
+# page's own script: a driver's script may run apart from the page, as Marionette's does).
+FRAME_RECORDER = """
+window.inviteTestFrames = [];
+(function() {
+  var request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = function(callback) {
+    return request(function(time) { inviteTestFrames.push(time); callback(time); });
+  };
+})();
+"""
+
+
 def page_with_script(page, script, folder, name=None):
     """A copy of the page in `folder` that runs `script` before anything else of it (stand-ins
     for what a browser lacks, the error recorder); returns its path."""
@@ -87,6 +100,7 @@ def chromium(webgl=True, mobile=None, sound=True):
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(900)  # the capture's result is tens of megabytes
     driver.engine = "chromium"
     try:
         yield driver
@@ -247,6 +261,7 @@ def webkit(webgl=True, sound=True, mobile=None):
                 os.environ.pop("DISPLAY", None)
             else:
                 os.environ["DISPLAY"] = previous
+        driver.set_script_timeout(900)
         try:
             yield _WebKit(driver, folder)
         finally:

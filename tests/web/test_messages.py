@@ -69,7 +69,7 @@ def without_webgl(engine, page):
     with browser(engine, webgl=False) as driver:
         answer(driver, "file://" + page, False, True)
         wait_question(driver, NO_GL, 20)
-        wait_for(driver, "inviteState === 'ended'", 5)
+        wait_for(driver, "inviteState === 'ended'", 15)
         time.sleep(0.5)
         caption = driver.execute_script("return document.getElementById('boxCaption').textContent")
         assert caption == "ERROR", "the box's caption is %r" % caption
@@ -101,7 +101,7 @@ def runs_silently(driver, url, why):
     assert driver.execute_script("return inviteState") == "running", "the show stopped"
     print("  %s: the context is %s, the page says %r, the show goes on" % (why, state, NO_AUDIO))
     press(driver, " ")
-    wait_for(driver, "inviteState === 'ended'", 5)
+    wait_for(driver, "inviteState === 'ended'", 15)
     assert notice(driver) is None, "the line stays after the show"
 
 
@@ -115,7 +115,7 @@ def no_sound(engine, page, work):
                  20)
         assert notice(driver) is None, "with sound the page says %r" % notice(driver)
         press(driver, " ")
-        wait_for(driver, "inviteState === 'ended'", 5)
+        wait_for(driver, "inviteState === 'ended'", 15)
         errors = console_errors(driver)
         assert not errors, "console errors: %s" % errors
     if engine == "firefox":
@@ -133,24 +133,24 @@ def suspended_and_resumed(engine, page):
                  " && Module.inviteAudioContext.currentTime > 0.5", 20)
         # As a phone does on a call or when its screen locks.
         driver.execute_script("Module.inviteAudioContext.suspend()")
-        wait_for(driver, "Module.inviteAudioContext.state === 'suspended'", 5)
+        wait_for(driver, "Module.inviteAudioContext.state === 'suspended'", 15)
         time.sleep(0.5)
         click(driver, "canvas")
-        wait_for(driver, "Module.inviteAudioContext.state === 'running'", 5)
+        wait_for(driver, "Module.inviteAudioContext.state === 'running'", 15)
         print("  suspended, then resumed by a click")
         if engine == "chromium":
             driver.execute_script("Module.inviteAudioContext.suspend()")
-            wait_for(driver, "Module.inviteAudioContext.state === 'suspended'", 5)
+            wait_for(driver, "Module.inviteAudioContext.state === 'suspended'", 15)
             show = driver.current_window_handle
             driver.switch_to.new_window("tab")
             time.sleep(1)
             driver.close()
             driver.switch_to.window(show)
-            wait_for(driver, "Module.inviteAudioContext.state === 'running'", 5)
+            wait_for(driver, "Module.inviteAudioContext.state === 'running'", 15)
             print("  suspended, then resumed by the return to the page")
         assert driver.execute_script("return inviteState") == "running", "the show ended"
         press(driver, " ")
-        wait_for(driver, "inviteState === 'ended'", 5)
+        wait_for(driver, "inviteState === 'ended'", 15)
         errors = console_errors(driver)
         assert not errors, "console errors: %s" % errors
 

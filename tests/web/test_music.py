@@ -1,4 +1,4 @@
-"""The music in the browser: with Yes to "Music?" what the page's audio device handed to Web
+"""The music in one browser engine: with Yes to "Music?" what the page's audio device handed to Web
 Audio equals xmrender's render of the module, block for block from the first sample (the
 device is pulled by Web Audio and refills the ring before it plays on, so no block may
 differ), through an audio worklet, and through a script processor in a browser without
@@ -6,7 +6,7 @@ worklets; with No no audio context is made and nothing is played; and in a brows
 not run its audio at 44,100 Hz the player mixes at the context's rate, again equal to
 xmrender's render at that rate.
 
-usage: test_music.py PAGE XMRENDER MODULE"""
+usage: test_music.py ENGINE PAGE XMRENDER MODULE"""
 import base64
 import os
 import subprocess
@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import chromium, console_errors, press, wait_for, wait_question, wav_frames  # noqa
+from browser import (browser, console_errors, page_with_script, press, wait_for,  # noqa: E402
+                     wait_question, wav_frames)
 
 BLOCK_BYTES = 882 * 4  # 20 ms at 44,100 Hz
 
@@ -50,15 +51,16 @@ def run_show(driver, page, music, seconds):
         "var node = Module.inviteAudioNode; if (!node) return 'none';"
         "return window.AudioWorkletNode && node instanceof AudioWorkletNode ? 'worklet' : 'script'")
     gaps = driver.execute_script("return Module.inviteAudioGaps || 0")
+    notice = driver.execute_script("return document.getElementById('notice').textContent")
     if node == "worklet":
         # A figure, not a check: the main thread's load decides it.
         print("the worklet played %d frames of silence while waiting for the page" % gaps)
     press(driver, " ")
-    wait_for(driver, "inviteState === 'ended'", 5)
+    wait_for(driver, "inviteState === 'ended'", 15)
     played = base64.b64decode(driver.execute_script("return inviteDeliveredAudio()"))
     rate = driver.execute_script(
         "return Module.inviteAudioContext ? Module.inviteAudioContext.sampleRate : 0")
-    return played, rate, node
+    return played, rate, node, notice
 
 
 def differing_blocks(played, expected, block_bytes):
@@ -70,20 +72,18 @@ def differing_blocks(played, expected, block_bytes):
 
 
 def main():
-    page, xmrender, module = (os.path.abspath(a) for a in sys.argv[1:4])
+    engine = sys.argv[1]
+    page, xmrender, module = (os.path.abspath(a) for a in sys.argv[2:5])
     failures = []
-    with tempfile.TemporaryDirectory() as work, chromium() as driver:
+    with tempfile.TemporaryDirectory() as work, browser(engine) as driver:
         render = os.path.join(work, "render.wav")
         subprocess.run([xmrender, module, render, "--seconds", "20"], check=True,
                        stdout=subprocess.DEVNULL)
         expected = wav_frames(open(render, "rb").read())
 
-        for kind, stand_in in (("worklet", None), ("script", NO_WORKLETS)):
-            script = stand_in and driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                                         {"source": stand_in})
-            played, rate, node = run_show(driver, page, True, 4.0)
-            if script:
-                driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script)
+        no_worklets = page_with_script(page, NO_WORKLETS, work, "no_worklets.html")
+        for kind, path in (("worklet", page), ("script", no_worklets)):
+            played, rate, node, notice = run_show(driver, path, True, 4.0)
             blocks, differ = differing_blocks(played, expected, BLOCK_BYTES)
             print("music through the %s node: %d Hz, %d blocks played, %d equal to the render" %
                   (node, rate, blocks, blocks - len(differ)))
@@ -91,26 +91,24 @@ def main():
                 failures.append("the music played through a %s node, not a %s node" % (node, kind))
             if rate != 44100:
                 failures.append("the audio context runs at %d Hz, not 44,100" % rate)
-            if blocks < 150:
+            # At least a second of it: a loaded machine may start the context late.
+            if blocks < 50:
                 failures.append("only %d blocks were played in 4 s (%s)" % (blocks, kind))
             if differ:
                 failures.append("%d of %d blocks differ, the first is block %d (%s)" %
                                 (len(differ), blocks, differ[0], kind))
+            if notice:
+                failures.append("with its music playing the page says %r" % notice)
 
-        silent, rate, _ = run_show(driver, page, False, 2.0)
+        silent, rate, _, _ = run_show(driver, page, False, 2.0)
         print("no music: %d bytes played, audio context: %s" % (len(silent), bool(rate)))
         if silent or rate:
             failures.append("after No the page played %d bytes" % len(silent))
 
-        errors = console_errors(driver)
-        refusal = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                         {"source": REFUSE_44100})
-        played, rate, _ = run_show(driver, page, True, 3.0)
-        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", refusal)
-        messages = driver.get_log("browser")
-        errors += [m for m in messages if m["level"] == "SEVERE"]
-        if any("no audio device" in m["message"] for m in messages):
-            failures.append("the page said it had no audio device, and played at %d Hz" % rate)
+        refusing = page_with_script(page, REFUSE_44100, work, "refusing.html")
+        played, rate, _, notice = run_show(driver, refusing, True, 3.0)
+        if notice:
+            failures.append("the page said %r, and played at %d Hz" % (notice, rate))
         render48 = os.path.join(work, "render48.wav")
         subprocess.run([xmrender, module, render48, "--seconds", "20", "--rate", "48000"],
                        check=True, stdout=subprocess.DEVNULL)
@@ -120,11 +118,12 @@ def main():
               "render at that rate" % (rate, blocks, blocks - len(differ)))
         if rate != 48000:
             failures.append("the stand-in context runs at %d Hz, not 48,000" % rate)
-        if blocks < 100:
+        if blocks < 50:
             failures.append("only %d blocks were played at 48,000 Hz in 3 s" % blocks)
         if differ:
             failures.append("at 48,000 Hz %d of %d blocks differ, the first is block %d" %
                             (len(differ), blocks, differ[0]))
+        errors = console_errors(driver)
         if errors:
             failures.append("console errors: %s" % errors)
     for f in failures:

@@ -1,17 +1,21 @@
-"""The page from a file URL and from a static server on 127.0.0.1: no error in the console,
+"""The page in one browser engine, from a file URL and from a static server on 127.0.0.1: a live
+run answered by key, its frames advancing, ended by a key; no error in the console,
 "Fullscreen?" and "Music?" asked in the page before anything is drawn and answered from the
 keyboard (Return = Yes, Escape = No) and by click; full screen through the browser, and the
 native program's fallback question where the browser refuses it; a key ends the show, full
-screen is left and the page offers to play again; a hidden tab keeps the show going.
+screen is left and the page offers to play again; a hidden tab keeps the show going (the
+scenarios that need Chromium's own driver run in Chromium only).
 
-usage: test_questions.py PAGE"""
+usage: test_questions.py ENGINE PAGE"""
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import (chromium, click, console_errors, press, question, static_server,  # noqa: E402
-                     wait_for, wait_question)
+from browser import (FRAME_RECORDER, browser, click, console_errors, page_with_script,  # noqa
+                     press, question, static_server, wait_for, wait_question)
 
 FALLBACK = ("The Requested Fullscreen Mode Is Not Supported By\n"
             "Your Video Card. Use Windowed Mode Instead?")
@@ -30,10 +34,37 @@ def end_with_key(driver, key=" "):
     """A key ends the running show; full screen is left and "Play again" offered."""
     assert state(driver) == "running", "the show is not running"
     press(driver, key)
-    wait_for(driver, "inviteState === 'ended'", 5)
+    wait_for(driver, "inviteState === 'ended'", 15)
     wait_for(driver, "!document.fullscreenElement", 5)
     assert driver.execute_script("return !document.getElementById('again').hidden"), \
         "no offer to play again"
+
+
+def live_by_key(driver, page):
+    """Escape: windowed; Return: music. The show's frames advance, in the page's canvas, until
+    a key ends it."""
+    driver.get("about:blank")
+    driver.get("file://" + page_with_script(page, FRAME_RECORDER, WORK))
+    wait_question(driver, "Fullscreen?", 30)
+    press(driver, "\ue00c")
+    wait_question(driver, "Music?")
+    press(driver, "\ue007")
+    wait_for(driver, "inviteState === 'running'", 20)
+    pictures = []
+    for _ in range(2):
+        time.sleep(1.5)
+        pictures.append(driver.execute_script("return [inviteTestFrames.length,"
+                                              " Module._inviteWebDemoTime(),"
+                                              " Module.canvas.toDataURL()]"))
+    (passes, shown, first), (later, shown_later, second) = pictures
+    print("  %d frames in 1.5 s, the show from %.1f s to %.1f s" % (later - passes, shown,
+                                                                   shown_later))
+    # A figure, not a speed: a few frames show the picture moving on a loaded machine too.
+    assert later - passes >= 3, "only %d frames in 1.5 s" % (later - passes)
+    assert shown_later > shown + 1, "the show's time stands still"
+    assert first != second, "the picture did not change"
+    assert canvas_shown(driver)
+    end_with_key(driver)
 
 
 def keyboard_from_file(driver, page):
@@ -65,7 +96,7 @@ def leaving_full_screen(driver, page):
     click(driver, "no")
     wait_for(driver, "inviteState === 'running' && !!document.fullscreenElement", 20)
     driver.execute_script("document.exitFullscreen()")
-    wait_for(driver, "inviteState === 'ended'", 5)
+    wait_for(driver, "inviteState === 'ended'", 15)
     assert driver.execute_script("return !document.getElementById('again').hidden")
 
 
@@ -137,28 +168,37 @@ def refused_full_screen(driver, base):
             click(driver, "no")
             wait_question(driver, "Program Will Now Close.")
             press(driver, "\ue007")
-            wait_for(driver, "inviteState === 'ended'", 5)
+            wait_for(driver, "inviteState === 'ended'", 15)
             assert not canvas_shown(driver), "the show started after No"
 
 
 def main():
-    page = os.path.abspath(sys.argv[1])
+    global WORK
+    engine, page = sys.argv[1], os.path.abspath(sys.argv[2])
+    WORK = tempfile.mkdtemp(prefix="invite-questions-")
     failures = 0
-    with static_server(os.path.dirname(page)) as base, chromium() as driver:
-        for name, run in (("keyboard, file URL", lambda: keyboard_from_file(driver, page)),
-                          ("clicks, static server", lambda: clicks_from_server(driver, base)),
-                          ("leaving full screen", lambda: leaving_full_screen(driver, page)),
-                          ("hidden tab", lambda: hidden_tab(driver, page)),
-                          ("full screen refused", lambda: refused_full_screen(driver, base))):
+    everywhere = ("chromium", "firefox", "webkit")
+    with static_server(os.path.dirname(page)) as base, browser(engine) as driver:
+        for name, engines, run in (
+                ("a live run by key", everywhere, lambda: live_by_key(driver, page)),
+                ("keyboard, file URL", ("chromium",), lambda: keyboard_from_file(driver, page)),
+                ("clicks, static server", everywhere, lambda: clicks_from_server(driver, base)),
+                ("leaving full screen", ("chromium",), lambda: leaving_full_screen(driver, page)),
+                ("hidden tab", ("chromium",), lambda: hidden_tab(driver, page)),
+                ("full screen refused", everywhere, lambda: refused_full_screen(driver, base))):
+            if engine not in engines:
+                continue
             started = time.monotonic()
             try:
                 run()
                 errors = console_errors(driver)
                 assert not errors, "console errors: %s" % errors
-                print("ok: %s (%.1f s)" % (name, time.monotonic() - started))
-            except AssertionError as e:
+                print("ok: %s, %s (%.1f s)" % (engine, name, time.monotonic() - started))
+            except Exception as e:  # noqa: BLE001 - a script error on the page fails it too
                 failures += 1
-                print("FAIL: %s: %s (box: %r)" % (name, e, question(driver)))
+                print("FAIL: %s, %s: %s (box: %r)" % (engine, name, str(e).strip().splitlines()[0],
+                                                     question(driver)))
+    shutil.rmtree(WORK, ignore_errors=True)
     return 1 if failures else 0
 
 

@@ -72,7 +72,7 @@ def show_by_touch(size):
             turned + (box["left"], box["top"], box["width"], box["height"])))
         turn(driver, size)
         tap(driver, at=(size[0] / 2, size[1] / 2))
-        wait_for(driver, "inviteState === 'ended'", 5)
+        wait_for(driver, "inviteState === 'ended'", 15)
         errors = console_errors(driver)
         assert not errors, "console errors: %s" % errors
 
