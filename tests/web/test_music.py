@@ -47,6 +47,11 @@ def run_show(driver, page, music, seconds):
     press(driver, "\ue007" if music else "\ue00c")
     wait_for(driver, "inviteState === 'running'", 20)
     wait_for(driver, "Module._inviteWebDemoTime() > %f" % seconds, seconds + 20)
+    if music:
+        # Until the device has played that long: a loaded machine starts the sound late.
+        wait_for(driver, "(function() { var n = Module._malloc(4);"
+                 " Module._inviteWebDeliveredAudio(n); var frames = Module.HEAP32[n >> 2];"
+                 " Module._free(n); return frames; })() > %d" % (seconds * 0.75 * 44100), 60)
     node = driver.execute_script(
         "var node = Module.inviteAudioNode; if (!node) return 'none';"
         "return window.AudioWorkletNode && node instanceof AudioWorkletNode ? 'worklet' : 'script'")
@@ -91,8 +96,7 @@ def main():
                 failures.append("the music played through a %s node, not a %s node" % (node, kind))
             if rate != 44100:
                 failures.append("the audio context runs at %d Hz, not 44,100" % rate)
-            # At least a second of it: a loaded machine may start the context late.
-            if blocks < 50:
+            if blocks < 150:
                 failures.append("only %d blocks were played in 4 s (%s)" % (blocks, kind))
             if differ:
                 failures.append("%d of %d blocks differ, the first is block %d (%s)" %
@@ -118,7 +122,7 @@ def main():
               "render at that rate" % (rate, blocks, blocks - len(differ)))
         if rate != 48000:
             failures.append("the stand-in context runs at %d Hz, not 48,000" % rate)
-        if blocks < 50:
+        if blocks < 100:
             failures.append("only %d blocks were played at 48,000 Hz in 3 s" % blocks)
         if differ:
             failures.append("at 48,000 Hz %d of %d blocks differ, the first is block %d" %
