@@ -238,6 +238,32 @@ void rememberSoundedNote(Channel& c) {
     c.soundedPeriod = c.targetPeriod;
 }
 
+void releaseKey(Channel& c, const Instrument& instrument) {
+    c.keyReleased = 1;
+    // Without a volume envelope the key-off silences the channel's volume: a later volume
+    // command, or an instrument number, makes it heard again while the fade-out runs on.
+    if (!(instrument.volumeType & ENVELOPE_ON)) c.volume = 0;
+    c.changes |= CHANGE_VOLUME;
+}
+
+void playKeyOff(Channel& c, const Instrument& instrument, const Sample& sample,
+                bool withInstrument) {
+    releaseKey(c, instrument);
+    // The instrument number gives back the playing sample's volume and panning; the key stays
+    // released and the fade-out goes on.
+    if (withInstrument) {
+        c.volume = sample.volume;
+        c.pan = sample.panning;
+        c.changes |= CHANGE_VOLUME | CHANGE_PAN;
+    }
+}
+
+std::uint8_t volumeColumnOf(const Cell& cell, bool keyOff) {
+    // A key-off ignores the volume column's set-panning command.
+    if (keyOff && (cell.volumeColumn >> 4) == 0xC) return 0;
+    return cell.volumeColumn;
+}
+
 void applyVolumeColumn(Channel& c, std::uint8_t value) {
     const std::uint8_t y = value & 0x0F;
     if (value >= 0x10 && value <= 0x50) {
@@ -302,9 +328,15 @@ void processRow(Song* song) {
         const Cell cell = cells ? cells[i] : Cell{};
         const bool portamento =
             cell.effect == EFFECT_TONE_PORTAMENTO || cell.effect == EFFECT_TONE_PORTAMENTO_SLIDE;
-        const bool hasNote = cell.note != 0 && cell.note != KEY_OFF;
+        const bool delayed = cell.effect == EFFECT_EXTENDED &&
+                             (cell.param >> 4) == EXTENDED_NOTE_DELAY && (cell.param & 0x0F) != 0;
+        // A key-off in the note's place (=== or K00): a note beside K00 is not played, and an
+        // instrument number does not change the instrument.
+        const bool keyOff =
+            cell.note == KEY_OFF || (cell.effect == EFFECT_KEY_OFF && cell.param == 0);
+        const bool hasNote = cell.note != 0 && !keyOff;
 
-        if (cell.instrument != 0 && !portamento) c.instrument = cell.instrument - 1;
+        if (cell.instrument != 0 && !portamento && !keyOff) c.instrument = cell.instrument - 1;
         if (hasNote && !portamento) c.note = cell.note - 1;
 
         const Selection selection = selectInstrument(song, c);
@@ -337,22 +369,21 @@ void processRow(Song* song) {
         c.periodDelta = 0;
         c.changes |= CHANGE_FREQUENCY | CHANGE_VOLUME;
 
-        // Also in a portamento cell, where the sample is still that of the previous note.
-        if (cell.instrument != 0) resetChannel(c, sample);
+        if (keyOff) {
+            // Kxx releases the key on tick xx of the row: K00 at once, the rest later; a
+            // delayed key-off on the delay's tick.
+            if (!delayed) playKeyOff(c, instrument, sample, cell.instrument != 0);
+        } else if (cell.instrument != 0) {
+            // Also in a portamento cell, where the sample is still that of the previous note.
+            resetChannel(c, sample);
+        }
         const std::int32_t volumeBefore = c.volume;
-        if (cell.volumeColumn != 0) applyVolumeColumn(c, cell.volumeColumn);
+        if (cell.volumeColumn != 0) applyVolumeColumn(c, volumeColumnOf(cell, keyOff));
         // Volume-column vibrato changes the depth of the running vibrato and keeps its offset.
         if ((cell.volumeColumn >> 4) == 0xB) vibrato(c);
-        // Kxx releases the key on tick xx of the row: K00 at once, the rest later.
-        if (cell.note == KEY_OFF || (cell.effect == EFFECT_KEY_OFF && cell.param == 0)) {
-            c.keyReleased = 1;
-        }
 
-        if (instrument.volumeType & ENVELOPE_ON) {
-            if (!c.volEnvDone) stepEnvelope(c, instrument, VOLUME_ENVELOPE);
-        } else if (c.keyReleased) {
-            // A key-off silences an instrument without volume envelope at once.
-            c.volEnvValue = 0;
+        if ((instrument.volumeType & ENVELOPE_ON) && !c.volEnvDone) {
+            stepEnvelope(c, instrument, VOLUME_ENVELOPE);
         }
         if ((instrument.panType & ENVELOPE_ON) && !c.panEnvDone) {
             stepEnvelope(c, instrument, PAN_ENVELOPE);
@@ -367,8 +398,6 @@ void processRow(Song* song) {
         if (hasNote && (c.changes & CHANGE_TRIGGER)) rememberSoundedNote(c);
         // A note ends a silence that tremor left behind (also a portamento or legato one);
         // a delayed note ends it on its own tick.
-        const bool delayed = cell.effect == EFFECT_EXTENDED &&
-                             (cell.param >> 4) == EXTENDED_NOTE_DELAY && (cell.param & 0x0F) != 0;
         const bool volumeSet = (hasNote && !delayed) || cell.instrument != 0 ||
                                (cell.volumeColumn >= 0x10 && cell.volumeColumn <= 0x50) ||
                                cell.effect == EFFECT_SET_VOLUME || c.volume != volumeBefore;

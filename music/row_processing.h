@@ -24,5 +24,18 @@ struct Selection {
 };
 Selection selectInstrument(const Song* song, const Channel& channel);
 
+// Releases the key: the envelopes pass their sustain points and the fade-out starts; an
+// instrument without volume envelope falls silent (its volume becomes 0).
+void releaseKey(Channel& channel, const Instrument& instrument);
+
+// A key-off in a cell's note place (=== or K00), on tick 0 or on the tick of its delay:
+// releases the key; with an instrument number the volume and panning of `sample`, the one
+// playing, come back.
+void playKeyOff(Channel& channel, const Instrument& instrument, const Sample& sample,
+                bool withInstrument);
+
+// The cell's volume-column byte as it applies to the cell: a key-off ignores set-panning.
+std::uint8_t volumeColumnOf(const Cell& cell, bool keyOff);
+
 // The last note that started on the channel, as EDy without a note replays it.
 void rememberSoundedNote(Channel& channel);

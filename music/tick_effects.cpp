@@ -82,8 +82,12 @@ void extendedEffectTick(Channel& c, TickContext& t) {
     case EXTENDED_NOTE_DELAY: // the row's note starts now; before, the previous one sounds on.
                               // ED0 has played its note on tick 0 already.
         if (y == 0) break;
-        if (song->tick == y) {
-            if (cell.note == 0 || cell.note == KEY_OFF) {
+        if (song->tick == y && cell.note == KEY_OFF) {
+            // A delayed key-off: released now, the note sounds on until here.
+            playKeyOff(c, *t.selection.instrument, *t.selection.sample, cell.instrument != 0);
+            if (cell.volumeColumn != 0) applyVolumeColumn(c, volumeColumnOf(cell, true));
+        } else if (song->tick == y) {
+            if (cell.note == 0) {
                 // No note of its own: replay the last note that actually sounded.
                 c.note = c.soundedNote;
                 if (cell.instrument == 0) c.instrument = c.soundedInstrument;
@@ -232,10 +236,7 @@ void processTick(Song* song) {
 
         // Kxx releases the key on tick xx; one at or past the speed never comes.
         if (cell.effect == EFFECT_KEY_OFF && cell.param == song->tick && cell.param < song->speed) {
-            c.keyReleased = 1;
-            // An instrument without volume envelope falls silent at once.
-            if (!(instrument.volumeType & ENVELOPE_ON)) c.volEnvValue = 0;
-            c.changes |= CHANGE_VOLUME;
+            releaseKey(c, instrument);
         }
 
         if ((instrument.volumeType & ENVELOPE_ON) && !c.volEnvDone) {

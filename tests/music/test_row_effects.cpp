@@ -44,7 +44,7 @@ TEST(RowEffects, InstrumentWithoutNoteResetsWithoutRestarting) {
     voice(0).position = 50; // as if the mixer had played on
     p.tick();
     EXPECT_EQ(channel(0).keyReleased, 1);
-    EXPECT_EQ(channel(0).volEnvValue, 0); // key-off without volume envelope: silent at once
+    EXPECT_EQ(channel(0).volume, 0); // key-off without volume envelope: silent at once
     EXPECT_EQ(voice(0).volume, 0);
     p.tick();
     EXPECT_EQ(channel(0).keyReleased, 0);
@@ -91,20 +91,45 @@ TEST(RowEffects, VolumeColumnPortamentoChangesPitchAtOnceWithoutRestart) {
 }
 
 TEST(RowEffects, KeyOffAndKxx) {
+    // Row 0 plays C-4 at full volume, centred; the key-off cell follows, then one more row.
     struct Case {
         const char* row1;
-        int32_t voiceVolume;
-    } cases[] = {{"===", 0},
-                 {"... .. .. K00", 0},
-                 {"... .. .. K20", 127}, // tick 32 never comes
-                 {"C-4 01 .. K00", 0},
-                 {"... .. .. 000", 127}};
+        const char* row2;
+        int32_t voiceVolume; // after row 2
+        uint8_t released;
+        bool restarted; // the voice started again in row 1 or 2
+    } cases[] = {
+        {"===", "", 0, 1, false},
+        {"... .. .. K00", "", 0, 1, false},
+        {"... .. .. K20", "", 127, 0, false}, // tick 32 never comes
+        {"C-4 .. .. K00", "", 0, 1, false},   // the note beside K00 is not played
+        {"C-4 01 .. K00", "", 127, 1, false}, // the instrument number gives the volume back
+        {"=== 01", "", 127, 1, false},        // and the key stays released
+        {"=== .. 20", "", 31, 1, false},      // the volume column sets the volume after it
+        {"===", "... .. 50", 127, 1, false},  // so does a later volume command
+        {"===", "C-4", 0, 1, true},           // a note alone leaves the volume at 0
+        {"... .. .. 000", "", 127, 0, false},
+    };
     for (const Case& c : cases) {
-        TickPlayer p(harness::module(1, {"C-4 01", c.row1}, 64, 1));
+        TickPlayer p(harness::module(1, {"C-4 01", c.row1, c.row2}, 64, 1));
         ASSERT_NE(p.song, nullptr);
+        p.tick();
+        voice(0).position = 40;
         p.ticks(2);
-        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row1;
-        EXPECT_EQ(channel(0).keyReleased, c.voiceVolume == 0 ? 1 : 0) << c.row1;
+        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row1 << ", " << c.row2;
+        EXPECT_EQ(channel(0).keyReleased, c.released) << c.row1 << ", " << c.row2;
+        EXPECT_EQ(voice(0).position == 0, c.restarted) << c.row1 << ", " << c.row2;
+        EXPECT_EQ(voice(0).pan, 128) << c.row1 << ", " << c.row2;
+    }
+}
+
+TEST(RowEffects, KeyOffIgnoresVolumeColumnPanning) {
+    for (const char* row1 : {"=== .. C0", "=== .. C0 ED2", "... .. C0 K00"}) {
+        TickPlayer p(harness::module(1, {"C-4 01", row1}, 64, 4));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(8);
+        EXPECT_EQ(channel(0).pan, 128) << row1;
+        EXPECT_EQ(channel(0).keyReleased, 1) << row1;
     }
 }
 

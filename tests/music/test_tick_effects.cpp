@@ -475,7 +475,8 @@ TEST(TickEffects, KeyOffOnTickXOfTheRow) {
         const char* row1;
         int releaseTick; // -1: never
     } cases[] = {{"... .. .. K00", 0},  {"... .. .. K03", 3},  {"... .. .. K05", 5},
-                 {"... .. .. K06", -1}, {"... .. .. K20", -1}, {"=== .. .. ...", 0}};
+                 {"... .. .. K06", -1}, {"... .. .. K20", -1}, {"=== .. .. ...", 0},
+                 {"=== .. .. ED3", 3},  {"=== .. .. ED6", -1}}; // a delayed key-off
     for (const Case& c : cases) {
         TickPlayer p(harness::module(1, {"C-4 01", c.row1}, 64, 6));
         ASSERT_NE(p.song, nullptr);
