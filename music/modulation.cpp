@@ -112,8 +112,18 @@ void holdTremorSilence(Channel& c, bool tremorRow, bool volumeSet) {
 }
 
 void tremolo(Channel& c) {
-    static const Waveform byControl[4] = {WAVE_SINE, WAVE_RAMP, WAVE_SQUARE, WAVE_SINE};
-    const std::int32_t value = waveformValue(byControl[(c.waveforms >> 4) & 3], c.tremoloPos);
+    // 3 is a square, as for the vibrato.
+    static const Waveform byControl[4] = {WAVE_SINE, WAVE_RAMP, WAVE_SQUARE, WAVE_SQUARE};
+    const Waveform waveform = byControl[(c.waveforms >> 4) & 3];
+    std::int32_t value;
+    if (waveform == WAVE_RAMP) {
+        // The ramp takes its direction from the vibrato's half cycle, not the tremolo's own:
+        // with the vibrato in its first half the tremolo ramps up through both of its halves.
+        const std::int32_t step = (c.tremoloPos & 31) * 8;
+        value = c.vibratoPos < 0 ? 255 - step : step;
+    } else {
+        value = waveformValue(waveform, c.tremoloPos);
+    }
     c.volumeDelta = (value * c.tremoloDepth) >> 6;
     if (c.tremoloPos >= 0) {
         if (c.volume + c.volumeDelta > 64) c.volumeDelta = 64 - c.volume;

@@ -346,7 +346,9 @@ void processRow(Song* song) {
         const RowContext row{song,     cell,  instrument, sample, c.period,
                              c.volume, c.pan, hasNote,    jumped};
 
-        // The last tremolo offset stays in the volume when the tremolo ends.
+        // The last tremolo offset stays in the volume when the tremolo ends; while it goes
+        // on, tick 0 holds the offset the row before ended with.
+        const std::int32_t tremoloHeld = c.lastEffect == EFFECT_TREMOLO ? c.volumeDelta : 0;
         if (c.lastEffect == EFFECT_TREMOLO && cell.effect != EFFECT_TREMOLO) {
             c.volume += c.volumeDelta;
         }
@@ -402,6 +404,7 @@ void processRow(Song* song) {
                                (cell.volumeColumn >= 0x10 && cell.volumeColumn <= 0x50) ||
                                cell.effect == EFFECT_SET_VOLUME || c.volume != volumeBefore;
         holdTremorSilence(c, cell.effect == EFFECT_TREMOR, volumeSet);
+        if (cell.effect == EFFECT_TREMOLO && !volumeSet) c.volumeDelta = tremoloHeld;
         autoVibrato(c, instrument);
         updateVoice(c, &sample, song);
     }

@@ -204,24 +204,30 @@ TEST(TickEffects, VibratoPositionAdvance) {
 TEST(TickEffects, TremoloIsLimitedToTheVolumeRange) {
     struct Case {
         uint8_t waveforms;
-        int8_t position;
+        int8_t position, vibratoPosition;
         uint8_t depth;
         int32_t volume, delta;
         int8_t nextPosition;
     } cases[] = {
-        {0x10, 10, 8, 60, 4, 11},   // ramp 80 x 8 >> 6 = 10, limited to +4
-        {0x10, 10, 8, 30, 10, 11},  //
-        {0x10, -22, 4, 3, -3, -21}, // ramp 175 x 4 >> 6 = 10, limited to -3
-        {0x10, -22, 4, 30, -10, -21}, {0x20, 0, 15, 0, 59, 1}, // square
-        {0x30, 16, 15, 0, 59, 17},                             // 3 is sine for the tremolo
-        {0x00, 0, 15, 20, 0, 1},                               // sine at 0
-        {0x10, 31, 4, 70, -6, -32}, // above 64 (Cxx): pulled back to 64; position wraps
-        {0x10, 0, 4, 10, 0, 1},
+        {0x10, 10, 0, 8, 60, 4, 11},    // ramp 80 x 8 >> 6 = 10, limited to +4
+        {0x10, 10, 0, 8, 30, 10, 11},   //
+        {0x10, -22, -1, 4, 3, -3, -21}, // ramp 175 x 4 >> 6 = 10, limited to -3
+        {0x10, -22, -1, 4, 30, -10, -21},
+        // The ramp's direction follows the vibrato's half cycle: 80 in the vibrato's first
+        // half, 175 in its second, whichever half the tremolo is in.
+        {0x10, -22, 0, 4, 30, -5, -21},
+        {0x10, 10, -1, 8, 30, 21, 11},
+        {0x20, 0, 0, 15, 0, 59, 1},    // square
+        {0x30, 4, 0, 15, 0, 59, 5},    // 3 is a square too (a sine would give 22)
+        {0x00, 0, 0, 15, 20, 0, 1},    // sine at 0
+        {0x10, 31, 0, 4, 70, -6, -32}, // above 64 (Cxx): pulled back to 64; position wraps
+        {0x10, 0, 0, 4, 10, 0, 1},
     };
     for (const Case& c : cases) {
         Channel ch{};
         ch.waveforms = c.waveforms;
         ch.tremoloPos = c.position;
+        ch.vibratoPos = c.vibratoPosition;
         ch.tremoloDepth = c.depth;
         ch.tremoloSpeed = 1;
         ch.volume = c.volume;
@@ -230,6 +236,27 @@ TEST(TickEffects, TremoloIsLimitedToTheVolumeRange) {
         EXPECT_EQ(ch.tremoloPos, c.nextPosition) << int(c.waveforms) << " at " << int(c.position);
         EXPECT_EQ(ch.changes, CHANGE_VOLUME);
         EXPECT_EQ(ch.volume, c.volume);
+    }
+}
+
+TEST(TickEffects, TremoloRowsHoldTheLastOffsetOnTickZero) {
+    // Sine, speed 8, depth 15, at volume 32, speed 3: the offset reaches +32 on row 0's last
+    // tick. Row 1's tick 0 keeps it while the tremolo goes on, unless the row sets the volume.
+    struct Case {
+        const char* row1;
+        int32_t voiceVolume[6]; // rows 0 and 1, ticks 0 to 2
+    } cases[] = {
+        {"... .. .. 700", {63, 63, 127, 127, 127, 127}},
+        {"... .. 30 700", {63, 63, 127, 63, 127, 127}},
+        {"... .. .. ...", {63, 63, 127, 127, 127, 127}}, // the offset stays in the volume
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01 30 78F", c.row1}, 64, 3));
+        ASSERT_NE(p.song, nullptr);
+        for (int t = 0; t < 6; ++t) {
+            p.tick();
+            EXPECT_EQ(voice(0).volume, c.voiceVolume[t]) << c.row1 << ", tick " << t;
+        }
     }
 }
 

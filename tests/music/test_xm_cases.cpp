@@ -62,8 +62,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
     {"SetEnvPos.xm", "Lxx also moves the panning envelope"},
     {"TonePortamentoMemory.xm", "volume-column tone portamento and its memory"},
-    {"TremoloVibrato.xm", "tremolo with vibrato"},
-    {"TremoloWaveforms.xm", "the tremolo ramp waveform"},
     {"VibratoDouble.xm", "volume-column vibrato beside a 4xy vibrato vibrates twice a tick"},
     {"VolColDelay.xm", "volume column with a note delay"},
     {"delaycut.xm", "a note-off with ED0 and ED2 cuts the note as the tracker does"},
