@@ -17,15 +17,7 @@ namespace {
 
 using xmb::cell;
 
-// Frees the song at the end of a test, also when an assertion returns early.
-struct Loaded {
-    Song* song;
-    explicit Loaded(Song* s) : song(s) {}
-    ~Loaded() { releaseSong(song); }
-    Song* operator->() const { return song; }
-    Loaded(const Loaded&) = delete;
-    Loaded& operator=(const Loaded&) = delete;
-};
+using xmb::Loaded;
 
 xmb::ModuleSpec oneSampleModule(xmb::SampleSpec s) {
     xmb::ModuleSpec m;

@@ -15,19 +15,8 @@
 
 namespace {
 
-struct Loaded {
-    Song* song;
-    explicit Loaded(Song* s) : song(s) {}
-    ~Loaded() { releaseSong(song); }
-    Song* operator->() const { return song; }
-    Loaded(const Loaded&) = delete;
-    Loaded& operator=(const Loaded&) = delete;
-};
-
-Song* loadBytes(const std::vector<uint8_t>& bytes) {
-    xmb::installBytes(bytes);
-    return loadSong("m", nullptr);
-}
+using xmb::loadBytes;
+using xmb::Loaded;
 
 constexpr uint8_t C4 = 49, E4 = 53, G4 = 56;
 

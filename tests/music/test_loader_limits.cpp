@@ -14,14 +14,8 @@
 
 namespace {
 
-struct Loaded {
-    Song* song;
-    explicit Loaded(Song* s) : song(s) {}
-    ~Loaded() { releaseSong(song); }
-    Song* operator->() const { return song; }
-    Loaded(const Loaded&) = delete;
-    Loaded& operator=(const Loaded&) = delete;
-};
+using xmb::loadBytes;
+using xmb::Loaded;
 
 // A module that uses every part of the format: several patterns, notes and effects,
 // instruments with envelopes, 8- and 16-bit samples with every loop mode.
@@ -61,11 +55,6 @@ xmb::ModuleSpec richModule() {
     xmb::InstrumentSpec c = xmb::instrument(xmb::sample({5000, -5000, 5000, -5000}));
     m.instruments = {a, b, c};
     return m;
-}
-
-Song* loadBytes(const std::vector<uint8_t>& bytes) {
-    xmb::installBytes(bytes);
-    return loadSong("m", nullptr);
 }
 
 // Offsets of the fields of the module header.

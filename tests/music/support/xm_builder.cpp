@@ -294,6 +294,11 @@ void installBytes(const std::vector<uint8_t>& bytes) {
     setFileCallbacks(memoryOpen, memoryClose, memoryRead, memorySeek, memoryTell);
 }
 
+Song* loadBytes(const std::vector<uint8_t>& bytes) {
+    installBytes(bytes);
+    return loadSong("m", nullptr);
+}
+
 Song* load(const ModuleSpec& m, SampleLoadCallback callback) {
     static std::vector<uint8_t> bytes;
     bytes = build(m);

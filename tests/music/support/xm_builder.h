@@ -12,6 +12,7 @@
 // Everything the file format can say is reachable: the fields named raw* replace what the
 // builder would otherwise write, so malformed files are easy to make.
 #include "music/song.h"
+#include "music/xm_loader.h"
 #include "tools/common/xm_file_writer.h"
 
 #include <cstdint>
@@ -125,6 +126,19 @@ void installBytes(const std::vector<uint8_t>& bytes);
 
 // build, installBytes and loadSong with an optional sample-load callback; null when refused.
 Song* load(const ModuleSpec& m, SampleLoadCallback callback = nullptr);
+
+// installBytes, then loadSong over them; null when refused.
+Song* loadBytes(const std::vector<uint8_t>& bytes);
+
+// Releases a loaded song at the end of a scope, also when an assertion returns early.
+struct Loaded {
+    Song* song;
+    explicit Loaded(Song* s) : song(s) {}
+    ~Loaded() { releaseSong(song); }
+    Song* operator->() const { return song; }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+};
 
 // Checks what the loader promises every reader (song.h): counts within the limits, order
 // entries inside the pattern table, cells, envelopes and loops within their buffers, guard
