@@ -55,6 +55,18 @@ void volumeColumnTick(Channel& c, std::uint8_t value) {
     }
 }
 
+// A delayed note restarts the envelopes and the fade-out; only an instrument number also
+// resets the volume and panning to the sample's.
+void restartDelayedNote(Channel& c, const Sample& sample, bool withInstrument) {
+    const std::int32_t volume = c.volume;
+    const std::int32_t pan = c.pan;
+    resetChannel(c, sample);
+    if (!withInstrument) {
+        c.volume = volume;
+        c.pan = pan;
+    }
+}
+
 // What one tick's effect step may change beyond the channel: the instrument and sample (EDy
 // without a note replays the last note that sounded, which may use others than the latched).
 struct TickContext {
@@ -83,8 +95,11 @@ void extendedEffectTick(Channel& c, TickContext& t) {
                               // ED0 has played its note on tick 0 already.
         if (y == 0) break;
         if (song->tick == y && cell.note == KEY_OFF) {
-            // A delayed key-off: released now, the note sounds on until here.
-            playKeyOff(c, *t.selection.instrument, *t.selection.sample, cell.instrument != 0);
+            // A delayed key-off: the note sounds on until now. The key-off silences an
+            // instrument without volume envelope, then the delay's restart of the envelopes
+            // and the fade-out follows, as for a delayed note: nothing fades afterwards.
+            releaseKey(c, *t.selection.instrument);
+            restartDelayedNote(c, *t.selection.sample, cell.instrument != 0);
             if (cell.volumeColumn != 0) applyVolumeColumn(c, volumeColumnOf(cell, true));
         } else if (song->tick == y) {
             if (cell.note == 0) {
@@ -95,17 +110,7 @@ void extendedEffectTick(Channel& c, TickContext& t) {
                 c.targetPeriod = c.soundedPeriod;
                 t.selection = selectInstrument(song, c);
             }
-            {
-                // The delayed note restarts the envelopes and the fade-out; only an instrument
-                // number also resets the volume and panning to the sample's.
-                const std::int32_t volume = c.volume;
-                const std::int32_t pan = c.pan;
-                resetChannel(c, *t.selection.sample);
-                if (cell.instrument == 0) {
-                    c.volume = volume;
-                    c.pan = pan;
-                }
-            }
+            restartDelayedNote(c, *t.selection.sample, cell.instrument != 0);
             c.period = c.targetPeriod;
             c.changes |= CHANGE_FREQUENCY;
             if (cell.volumeColumn != 0) applyVolumeColumn(c, cell.volumeColumn);

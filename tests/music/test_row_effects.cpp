@@ -129,7 +129,7 @@ TEST(RowEffects, KeyOffIgnoresVolumeColumnPanning) {
         ASSERT_NE(p.song, nullptr);
         p.ticks(8);
         EXPECT_EQ(channel(0).pan, 128) << row1;
-        EXPECT_EQ(channel(0).keyReleased, 1) << row1;
+        EXPECT_EQ(voice(0).volume, 0) << row1;
     }
 }
 

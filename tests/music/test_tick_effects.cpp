@@ -502,8 +502,7 @@ TEST(TickEffects, KeyOffOnTickXOfTheRow) {
         const char* row1;
         int releaseTick; // -1: never
     } cases[] = {{"... .. .. K00", 0},  {"... .. .. K03", 3},  {"... .. .. K05", 5},
-                 {"... .. .. K06", -1}, {"... .. .. K20", -1}, {"=== .. .. ...", 0},
-                 {"=== .. .. ED3", 3},  {"=== .. .. ED6", -1}}; // a delayed key-off
+                 {"... .. .. K06", -1}, {"... .. .. K20", -1}, {"=== .. .. ...", 0}};
     for (const Case& c : cases) {
         TickPlayer p(harness::module(1, {"C-4 01", c.row1}, 64, 6));
         ASSERT_NE(p.song, nullptr);
@@ -515,6 +514,21 @@ TEST(TickEffects, KeyOffOnTickXOfTheRow) {
             // No volume envelope: the key-off silences the instrument at once.
             EXPECT_EQ(voice(0).volume, released ? 0 : 127) << c.row1 << ", tick " << t;
         }
+    }
+}
+
+TEST(TickEffects, DelayedKeyOffSilencesOnItsTickAndNothingFadesAfter) {
+    // Without volume envelope: the volume falls to 0 on tick 3; the delay then restarts the
+    // fade-out as for a delayed note, so the volume row 2 sets is heard in full.
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01", "=== .. .. ED3", "... .. 50"}, 64, 6);
+    m.instruments[0].fadeout = 1000;
+    TickPlayer p(m);
+    ASSERT_NE(p.song, nullptr);
+    p.ticks(6);
+    for (int t = 0; t < 12; ++t) {
+        p.tick();
+        EXPECT_EQ(voice(0).volume, t >= 3 && t < 6 ? 0 : 127) << "tick " << t;
+        EXPECT_EQ(channel(0).fadeoutVolume, 65536) << "tick " << t;
     }
 }
 
