@@ -105,6 +105,10 @@ void rowEffect(Channel& c, const RowContext& row) {
         break;
     case EFFECT_TONE_PORTAMENTO: // slide to the new note instead of starting it
         rememberNonZero(c.tonePortaSpeed, param);
+        // Beside a volume-column Mx with a speed of its own, that speed holds for both.
+        if ((row.cell.volumeColumn >> 4) == 0xF && (row.cell.volumeColumn & 0x0F) != 0) {
+            c.tonePortaSpeed = (row.cell.volumeColumn & 0x0F) * 16;
+        }
         c.tonePortaTarget = c.targetPeriod;
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_TRIGGER);
         break;
@@ -326,10 +330,14 @@ void processRow(Song* song) {
     for (std::int32_t i = 0; i < count; ++i) {
         Channel& c = channels[i];
         const Cell cell = cells ? cells[i] : Cell{};
-        const bool portamento =
-            cell.effect == EFFECT_TONE_PORTAMENTO || cell.effect == EFFECT_TONE_PORTAMENTO_SLIDE;
-        const bool delayed = cell.effect == EFFECT_EXTENDED &&
-                             (cell.param >> 4) == EXTENDED_NOTE_DELAY && (cell.param & 0x0F) != 0;
+        const bool delayEffect =
+            cell.effect == EFFECT_EXTENDED && (cell.param >> 4) == EXTENDED_NOTE_DELAY;
+        const bool delayed = delayEffect && (cell.param & 0x0F) != 0;
+        // Tone portamento in the effect, or in the volume column (Mx) unless the note is
+        // delayed, slides to the cell's note instead of playing it.
+        const bool portamento = cell.effect == EFFECT_TONE_PORTAMENTO ||
+                                cell.effect == EFFECT_TONE_PORTAMENTO_SLIDE ||
+                                ((cell.volumeColumn >> 4) == 0xF && !delayEffect);
         // A key-off in the note's place (=== or K00): a note beside K00 is not played, and an
         // instrument number does not change the instrument.
         const bool keyOff =

@@ -78,16 +78,33 @@ TEST(RowEffects, PortamentoCellKeepsNoteInstrumentAndSample) {
     }
 }
 
-TEST(RowEffects, VolumeColumnPortamentoChangesPitchAtOnceWithoutRestart) {
-    TickPlayer p(harness::module(1, {"C-4 01", "E-4 .. F2"}, 64, 1));
-    ASSERT_NE(p.song, nullptr);
-    p.tick();
-    voice(0).position = 40;
-    p.tick();
-    EXPECT_EQ(channel(0).period, 4608 - 256);
-    EXPECT_EQ(channel(0).tonePortaSpeed, 32);
-    EXPECT_EQ(channel(0).tonePortaTarget, 4608 - 256);
-    EXPECT_EQ(voice(0).position, 40);
+TEST(RowEffects, VolumeColumnTonePortamento) {
+    // C-4 (period 4608) plays; row 2 slides to E-4 (4352) at speed 4.
+    struct Case {
+        const char* row1;
+        std::vector<int32_t> periods; // after ticks 0 to 3 of row 1
+        int restartTick;              // -1: the voice is not restarted
+    } cases[] = {
+        {"E-4 .. F2", {4608, 4480, 4352, 4352}, -1},     // 32 x 4 per tick, no jump
+        {"E-4 .. F1 301", {4608, 4480, 4352, 4352}, -1}, // beside 3xx: twice a tick, Mx's speed
+        {"E-4 .. F1 500", {4608, 4480, 4352, 4352}, -1},
+        {"E-4 .. F0 300", {4608, 4592, 4576, 4560}, -1}, // both memories are one: 02 from row 0
+        {"E-4 .. F2 ED1", {4608, 4352, 4352, 4352}, 1},  // a delayed note plays instead
+    };
+    for (const Case& c : cases) {
+        // Row 1's 302 slides nowhere (the note is its own target) and leaves the speed 2.
+        TickPlayer p(harness::module(1, {"C-4 01", "... .. .. 302", c.row1}, 64, 4));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(8);
+        int restarted = -1;
+        for (int t = 0; t < 4; ++t) {
+            voice(0).position = 40;
+            p.tick();
+            if (voice(0).position == 0 && restarted < 0) restarted = t;
+            EXPECT_EQ(channel(0).period, c.periods[size_t(t)]) << c.row1 << ", tick " << t;
+        }
+        EXPECT_EQ(restarted, c.restartTick) << c.row1;
+    }
 }
 
 TEST(RowEffects, KeyOffAndKxx) {

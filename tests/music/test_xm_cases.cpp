@@ -59,7 +59,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"RetrigTick0.xm", "retrigger on tick 0"},
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
     {"SetEnvPos.xm", "Lxx also moves the panning envelope"},
-    {"TonePortamentoMemory.xm", "volume-column tone portamento and its memory"},
     {"VibratoDouble.xm", "volume-column vibrato beside a 4xy vibrato vibrates twice a tick"},
     {"VolColDelay.xm", "volume column with a note delay"},
     {"delay1.xm", "note delays without a note"},

@@ -67,9 +67,9 @@ void putEffect(Score& s, int row, int channel, char letter, uint8_t param);
 void putVolume(Score& s, int row, int channel, uint8_t volumeColumn);
 void keyOff(Score& s, int row, int channel);
 
-// Volume-column tone portamento at full speed: the new pitch without a restart. (A slower
-// speed would do the same in this player; at full speed a player that slides instead still
-// arrives within a tick.)
+// Volume-column tone portamento at full speed: the new pitch without a restart. The slide
+// covers 15 semitones a tick, so every legato move of the score (7 semitones at most) has
+// arrived by the row's second tick.
 constexpr uint8_t LEGATO = 0xFF;
 
 // The note sounding on a channel just before `row` (the last one started there and not keyed
