@@ -3,7 +3,8 @@
 // Turns an XM module into a 16-bit stereo WAV file through the code path the show plays it
 // with, and prints a one-line summary of the module (on standard error when the WAV goes to
 // standard output, so that the two never mix). Without --seconds it renders until the song
-// has played through and starts again, at most 20 minutes. OUT is written as tools/common/
+// has played through: up to the first row it comes to a second time (a pattern loop's repeats
+// are part of the song), at most 20 minutes. OUT is written as tools/common/
 // output_file.h says: never half-replaced, pipes and devices written into, "-" standard output.
 #include <algorithm>
 #include <cerrno>
