@@ -54,6 +54,7 @@ struct Channel {
     std::uint8_t instrument;       // latched instrument, 0-based (cell instrument minus 1)
     std::uint8_t realNote;         // cell note + relativeNote - 1, in 8 bits
     std::int32_t targetPeriod;     // period of the most recent note
+    std::int8_t finetune;          // finetune of the most recent note (its sample's, or E5y's)
     std::uint8_t lastEffect;       // effect number of the previous row
 
     // Remembered effect parameters: a zero parameter repeats the last one.

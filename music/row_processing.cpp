@@ -373,6 +373,7 @@ void processRow(Song* song) {
             }
             c.realNote = static_cast<std::uint8_t>(cell.note + sample.relativeNote - 1);
             c.targetPeriod = notePeriod(song, c.realNote, finetune);
+            c.finetune = finetune;
             if (!portamento) c.period = c.targetPeriod;
             c.changes = CHANGE_TRIGGER;
         }

@@ -13,12 +13,57 @@
 
 namespace {
 
-// Offset of an arpeggio note n semitones above the channel's note, for this tick's sample.
-std::int32_t arpeggioOffset(const Song* song, const Channel& c, const Sample& sample,
-                            std::int32_t semitones) {
-    if (song->flags & SONG_LINEAR_FREQUENCIES) return semitones * 64;
-    return amigaPeriod(c.realNote + semitones, sample.finetune) -
-           amigaPeriod(c.realNote, sample.finetune);
+// The highest note an arpeggio reaches (C-8, 0-based): notes past it play as it without
+// finetune, also when the channel's own note lies higher.
+constexpr std::int32_t ARPEGGIO_TOP_NOTE = 96;
+
+// The note of the table nearest a period, under the song's table and the note's finetune; a
+// period half way between two notes counts as the lower one.
+std::int32_t noteNearest(const Song* song, std::int32_t period, std::int32_t finetune) {
+    if (song->flags & SONG_LINEAR_FREQUENCIES) {
+        const std::int32_t distance = 7680 - finetune / 2 - period + 31; // 64 a semitone
+        return distance >= 0 ? distance / 64 : -((63 - distance) / 64);
+    }
+    // Amiga periods fall as notes rise: the first note whose period lies below the period,
+    // or the one before it where that is nearer (or as near).
+    std::int32_t low = 0, high = ARPEGGIO_TOP_NOTE + 1;
+    while (low < high) {
+        const std::int32_t mid = (low + high) / 2;
+        if (amigaPeriod(mid, finetune) < period) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    if (low == 0) return 0;
+    const std::int32_t above = amigaPeriod(low - 1, finetune); // >= period
+    if (low > ARPEGGIO_TOP_NOTE) return low - 1;
+    return above - period <= period - amigaPeriod(low, finetune) ? low - 1 : low;
+}
+
+// periodDelta of an arpeggio note n semitones above the note nearest the channel's period
+// (after a slide the arpeggio plays notes of the table, not the slid period moved by n).
+std::int32_t arpeggioOffset(const Song* song, const Channel& c, std::int32_t semitones) {
+    std::int32_t note = noteNearest(song, c.period, c.finetune) + semitones;
+    if (note < 0) note = 0;
+    if (note > ARPEGGIO_TOP_NOTE + 1) note = ARPEGGIO_TOP_NOTE + 1;
+    if (song->flags & SONG_LINEAR_FREQUENCIES) {
+        const std::int32_t top = 7680 - 64 * ARPEGGIO_TOP_NOTE;
+        const std::int32_t period = 7680 - 64 * note - c.finetune / 2;
+        return c.period - (period < top ? top : period);
+    }
+    const std::int32_t top = amigaPeriod(ARPEGGIO_TOP_NOTE, 0);
+    const std::int32_t period = amigaPeriod(note, c.finetune);
+    return (period < top ? top : period) - c.period;
+}
+
+// Which part of an arpeggio a tick plays: 0 the note, 1 +x, 2 +y, counted down from the
+// speed (at speed 6, ticks 1 and 4 play +y, ticks 2 and 5 +x, ticks 0 and 3 the note). The
+// tracker reads the count in a table of 16 entries: 16 ticks or more before the row's end
+// it reads past the table, which plays the note at 16 and +y above.
+std::int32_t arpeggioPart(std::int32_t ticksToRowEnd) {
+    if (ticksToRowEnd >= 16) return ticksToRowEnd == 16 ? 0 : 2;
+    return (ticksToRowEnd % 3 + 3) % 3;
 }
 
 void volumeColumnTick(Channel& c, std::uint8_t value) {
@@ -129,22 +174,19 @@ void effectTick(Channel& c, TickContext& t) {
     const Cell& cell = t.cell;
     Song* song = t.song;
     switch (cell.effect) {
-    case EFFECT_ARPEGGIO: // base note, +x, +y semitones by turns, counted down from the speed:
-                          // at speed 6, ticks 1 and 4 play +y, ticks 2 and 5 +x, ticks 0 and 3 the
-                          // base
+    case EFFECT_ARPEGGIO: // the note, +x, +y semitones by turns
         if (cell.param != 0) {
-            std::int32_t semitones = 0;
-            switch (((song->speed - song->tick) % 3 + 3) % 3) {
+            switch (arpeggioPart(song->speed - song->tick)) {
             case 1:
-                semitones = cell.param >> 4;
+                c.periodDelta = arpeggioOffset(song, c, cell.param >> 4);
                 break;
             case 2:
-                semitones = cell.param & 0x0F;
+                c.periodDelta = arpeggioOffset(song, c, cell.param & 0x0F);
                 break;
             default:
+                c.periodDelta = 0;
                 break;
             }
-            c.periodDelta = arpeggioOffset(song, c, *t.selection.sample, semitones);
             c.changes |= CHANGE_FREQUENCY;
         }
         break;

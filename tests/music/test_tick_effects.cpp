@@ -80,6 +80,24 @@ TEST(TickEffects, Arpeggio) {
          {0, 192, 0, 448, 192}},
         {"037 at speed 4", {"C-4 01 .. 037"}, 4, periodDelta, {0, 0, 448, 192}},
         {"000 does nothing", {"C-4 01 .. 000"}, 6, periodDelta, {0, 0, 0, 0, 0, 0}},
+        // The count is read in a table of 16: from 16 ticks before the row's end on it plays
+        // the note at 16 and +y above.
+        {"037 at speed 19", {"C-4 01 .. 037"}, 19, periodDelta, {0, 448, 448, 0, 0, 448, 192}},
+        // Arpeggio notes are notes of the table around the one nearest the slid period: half
+        // a semitone up (E18) still counts as C-4, a little more (E19) as C#4.
+        {"0C0 after E18",
+         {"C-4 01 .. ...", "... .. .. E18", "... .. .. 0C0"},
+         2,
+         periodDelta,
+         {0, 0, 0, 0, 0, 4576 - 3840}},
+        {"0C0 after E19",
+         {"C-4 01 .. ...", "... .. .. E19", "... .. .. 0C0"},
+         2,
+         periodDelta,
+         {0, 0, 0, 0, 0, 4572 - 3776}},
+        // No arpeggio note lies above C-8, and there it has no finetune.
+        {"033 from B-7", {"B-7 01 .. 033"}, 6, periodDelta, {0, 64, 64, 0}},
+        {"033 from B-7 with finetune 64", {"B-7 01 .. 033"}, 6, periodDelta, {0, 32, 32, 0}, 1, 64},
         {"the period itself never moves",
          {"C-4 01 .. 0C7"},
          6,

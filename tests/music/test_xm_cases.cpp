@@ -31,12 +31,6 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
-    {"ArpSlide.xm",
-     "arpeggio at speeds 1 and 2 between fine slides: some arpeggio ticks are missing"},
-    {"ArpSlide_old.xm", "arpeggio after portamento up plays from the slid period"},
-    {"ArpeggioClamp.xm", "an arpeggio past the top note follows the tracker's clamp"},
-    {"Arpeggio.xm", "past 16 ticks a row the arpeggio follows the tracker's table overflow"},
-    {"ArpeggioClamp_old.xm", "an arpeggio that takes the note past the top is clamped"},
     {"EnvLoops.xm", "envelope loops and sustain points with key-off"},
     {"EnvOff.xm", "key-off with the volume envelope off"},
     {"FT2PanLaw.xm", "panning follows a square-root law"},
