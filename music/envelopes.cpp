@@ -126,28 +126,30 @@ void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind w
     channel.changes |= e.changeFlag;
 }
 
-void setEnvelopePosition(Channel& channel, const Instrument& instrument, std::int32_t position) {
-    const EnvelopePoint* p = instrument.volumeEnvelope;
-    const std::int32_t n = pointCount(instrument.volumePointCount);
+void setEnvelopePosition(Channel& channel, const Instrument& instrument, EnvelopeKind which,
+                         std::int32_t position) {
+    EnvelopeView e = envelopeOf(channel, instrument, which);
+    const EnvelopePoint* p = e.points;
+    const std::int32_t n = e.count;
     if (n < 1) return;
 
     std::int32_t j = 0;
     while (j < n - 1 && position > p[j + 1].x)
         ++j;
 
-    channel.volEnvPoint = j;
+    e.point = j;
     if (j == n - 1) {
-        channel.volEnvValue = pointValue(p[n - 1]);
-        channel.volEnvDone = 1;
+        e.value = pointValue(p[n - 1]);
+        e.done = 1;
         return;
     }
-    channel.volEnvDone = 0;
-    channel.volEnvTick = position;
-    channel.volEnvStep = segmentStep(p[j], p[j + 1]);
-    channel.volEnvFixed = limitFixed(std::int64_t(position - p[j].x) * channel.volEnvStep +
-                                     std::int64_t(pointValue(p[j])) * 65536);
-    channel.volEnvPoint = j + 1;
-    channel.volEnvValue = wholePart(channel.volEnvFixed);
+    e.done = 0;
+    e.tick = position;
+    e.step = segmentStep(p[j], p[j + 1]);
+    e.fixed = limitFixed(std::int64_t(position - p[j].x) * e.step +
+                         std::int64_t(pointValue(p[j])) * 65536);
+    e.point = j + 1;
+    e.value = wholePart(e.fixed);
 }
 
 void autoVibrato(Channel& channel, const Instrument& instrument) {

@@ -1,8 +1,8 @@
 #pragma once
 // The instrument's envelopes and auto-vibrato on a channel: the volume and panning envelopes
-// advance once per tick (stepEnvelope), effect Lxx moves the volume envelope
-// (setEnvelopePosition), and the auto-vibrato adds its offset to the period once per tick.
-// Mixing thread only; no allocation, no locks.
+// advance once per tick (stepEnvelope), effect Lxx moves them (setEnvelopePosition), and the
+// auto-vibrato adds its offset to the period once per tick. Mixing thread only; no allocation, no
+// locks.
 #include <cstdint>
 
 #include "music/channel.h"
@@ -14,8 +14,9 @@ enum EnvelopeKind : std::uint8_t { VOLUME_ENVELOPE, PAN_ENVELOPE };
 // instrument's envelope type has ENVELOPE_ON and the envelope is not finished.
 void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind which);
 
-// Effect Lxx: moves the volume envelope to tick `position` (0..255).
-void setEnvelopePosition(Channel& channel, const Instrument& instrument, std::int32_t position);
+// Effect Lxx: moves an envelope to tick `position` (0..255).
+void setEnvelopePosition(Channel& channel, const Instrument& instrument, EnvelopeKind which,
+                         std::int32_t position);
 
 // Adds the instrument's auto-vibrato to periodDelta; once per channel per tick.
 void autoVibrato(Channel& channel, const Instrument& instrument);

@@ -177,8 +177,11 @@ void rowEffect(Channel& c, const RowContext& row) {
     case EFFECT_GLOBAL_VOLUME_SLIDE:
         rememberNonZero(song->globalVolumeSlide, param);
         break;
-    case EFFECT_ENVELOPE_POSITION: // the panning envelope is not moved
-        if (row.instrument.volumeType & ENVELOPE_ON) setEnvelopePosition(c, row.instrument, param);
+    case EFFECT_ENVELOPE_POSITION: // the panning envelope moves with the volume envelope
+        if (row.instrument.volumeType & ENVELOPE_ON) {
+            setEnvelopePosition(c, row.instrument, VOLUME_ENVELOPE, param);
+            setEnvelopePosition(c, row.instrument, PAN_ENVELOPE, param);
+        }
         break;
     case EFFECT_PANNING_SLIDE:
         if (param != 0) {

@@ -137,7 +137,7 @@ TEST(VolumeEnvelope, KeyOffStartsTheFadeOut) {
     }
 }
 
-TEST(SetEnvelopePosition, MovesTheVolumeEnvelopeOnly) {
+TEST(SetEnvelopePosition, MovesBothEnvelopes) {
     struct Case {
         const char* cell;
         int32_t fixed, value, point, tick;
@@ -168,18 +168,31 @@ TEST(SetEnvelopePosition, MovesTheVolumeEnvelopeOnly) {
             EXPECT_EQ(ch.volEnvTick, c.tick) << c.cell;
         }
         EXPECT_EQ(ch.volEnvDone, c.done) << c.cell;
-        EXPECT_EQ(ch.panEnvTick, 1) << c.cell; // the panning envelope keeps its position
+        // The panning envelope (the same points) moves with it.
+        EXPECT_EQ(ch.panEnvValue, c.value) << c.cell;
+        EXPECT_EQ(ch.panEnvPoint, c.point) << c.cell;
+        if (c.tick >= 0) {
+            EXPECT_EQ(ch.panEnvTick, c.tick) << c.cell;
+        }
+        EXPECT_EQ(ch.panEnvDone, c.done) << c.cell;
         p.tick();
         EXPECT_EQ(channel(0).volEnvValue, c.nextValue) << c.cell;
+        EXPECT_EQ(channel(0).panEnvValue, c.nextValue) << c.cell;
     }
 }
 
 TEST(SetEnvelopePosition, IgnoredWithoutAVolumeEnvelope) {
-    TickPlayer p(harness::module(1, {"C-4 01 .. L05"}));
+    // Also by the panning envelope, which runs on from its start.
+    xmb::ModuleSpec m = harness::module(1, {"C-4 01 .. L05"});
+    m.instruments[0].pan.points = {{0, 0}, {10, 64}};
+    m.instruments[0].pan.type = ENVELOPE_ON;
+    TickPlayer p(m);
     ASSERT_NE(p.song, nullptr);
     p.tick();
     EXPECT_EQ(channel(0).volEnvValue, 64);
     EXPECT_EQ(channel(0).volEnvTick, 0);
+    EXPECT_EQ(channel(0).panEnvTick, 1);
+    EXPECT_EQ(channel(0).panEnvValue, 0);
 }
 
 TEST(PanEnvelope, SwingsTheVoicePan) {
@@ -297,7 +310,7 @@ TEST(VolumeEnvelope, MalformedEnvelopesStayInBounds) {
         }
         EXPECT_EQ(ch.volEnvValue, c.finalValue) << c.what;
         EXPECT_EQ(ch.volEnvDone, c.done) << c.what;
-        setEnvelopePosition(ch, instrument, 255);
+        setEnvelopePosition(ch, instrument, VOLUME_ENVELOPE, 255);
         EXPECT_LE(ch.volEnvValue, 64) << c.what;
     }
 }

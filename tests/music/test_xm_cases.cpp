@@ -52,7 +52,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"PortaResetDirection.xm", "tone portamento keeps its direction state"},
     {"RetrigTick0.xm", "retrigger on tick 0"},
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
-    {"SetEnvPos.xm", "Lxx also moves the panning envelope"},
     {"VibratoDouble.xm", "volume-column vibrato beside a 4xy vibrato vibrates twice a tick"},
     {"VolColDelay.xm", "volume column with a note delay"},
     {"delay1.xm", "note delays without a note"},
