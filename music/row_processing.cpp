@@ -75,7 +75,9 @@ void extendedEffect(Channel& c, const RowContext& row) {
     case EXTENDED_NOTE_DELAY: // the note starts on tick y; until then the previous one sounds on.
                               // ED0 plays the note now, as a cell without delay does.
         if (y == 0) break;
-        c.changes &= ~(CHANGE_FREQUENCY | CHANGE_VOLUME | CHANGE_PAN | CHANGE_TRIGGER);
+        // The previous note's volume goes on changing and being heard (the volume column's
+        // slides act on it); only its pitch, panning and the restart wait for the delay.
+        c.changes &= ~(CHANGE_FREQUENCY | CHANGE_PAN | CHANGE_TRIGGER);
         c.period = row.savedPeriod;
         c.volume = row.savedVolume;
         c.pan = row.savedPan;
@@ -387,8 +389,9 @@ void processRow(Song* song) {
             // Kxx releases the key on tick xx of the row: K00 at once, the rest later; a
             // delayed key-off on the delay's tick.
             if (!delayed) playKeyOff(c, instrument, sample, cell.instrument != 0);
-        } else if (cell.instrument != 0) {
+        } else if (cell.instrument != 0 && !delayed) {
             // Also in a portamento cell, where the sample is still that of the previous note.
+            // A delayed note's instrument resets the channel on the delay's tick.
             resetChannel(c, sample);
         }
         const std::int32_t volumeBefore = c.volume;

@@ -100,6 +100,11 @@ void volumeColumnTick(Channel& c, std::uint8_t value) {
     }
 }
 
+// The volume-column commands that set the volume (0x10..0x50) or the panning (0xCy).
+bool setsVolumeOrPan(std::uint8_t value) {
+    return (value >= 0x10 && value <= 0x50) || (value >> 4) == 0xC;
+}
+
 // A delayed note restarts the envelopes and the fade-out; only an instrument number also
 // resets the volume and panning to the sample's.
 void restartDelayedNote(Channel& c, const Sample& sample, bool withInstrument) {
@@ -158,11 +163,13 @@ void extendedEffectTick(Channel& c, TickContext& t) {
             restartDelayedNote(c, *t.selection.sample, cell.instrument != 0);
             c.period = c.targetPeriod;
             c.changes |= CHANGE_FREQUENCY;
-            if (cell.volumeColumn != 0) applyVolumeColumn(c, cell.volumeColumn);
+            // The volume column's volume and panning apply to the delayed note; its slides
+            // have acted on the ticks before.
+            if (setsVolumeOrPan(cell.volumeColumn)) applyVolumeColumn(c, cell.volumeColumn);
             c.changes |= CHANGE_TRIGGER;
             rememberSoundedNote(c);
         } else {
-            c.changes &= ~(CHANGE_FREQUENCY | CHANGE_VOLUME | CHANGE_PAN | CHANGE_TRIGGER);
+            c.changes &= ~(CHANGE_FREQUENCY | CHANGE_PAN | CHANGE_TRIGGER);
         }
         break;
     default:

@@ -382,6 +382,27 @@ TEST(TickEffects, NoteDelay) {
     }
 }
 
+TEST(TickEffects, NoteDelayAndTheVolumeColumn) {
+    // Row 0 plays C-4 at volume 32 (voice volume 63); row 1 delays its note (the same C-4).
+    struct Case {
+        const char* row1;
+        std::vector<int32_t> voiceVolumes; // ticks 0 to 5 of row 1
+    } cases[] = {
+        {"... .. 65 ED3", {63, 53, 43, 33, 23, 13}}, // the slide is heard before the delay
+        {"... .. 9F ED2", {63, 63, 63, 63, 63, 63}}, // a fine slide does not come again
+        {"... .. 20 ED2", {63, 63, 31, 31, 31, 31}}, // the volume it sets waits for the delay
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01 30", c.row1}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(6);
+        for (int t = 0; t < 6; ++t) {
+            p.tick();
+            EXPECT_EQ(voice(0).volume, c.voiceVolumes[size_t(t)]) << c.row1 << ", tick " << t;
+        }
+    }
+}
+
 TEST(TickEffects, NoteDelayWithoutAnInstrumentRestartsTheEnvelope) {
     // The envelope of C-4 has ended by row 2; the delayed note there starts it again.
     xmb::ModuleSpec m = harness::module(1, {"C-4 01", "", "C-4 .. .. ED2"}, 64, 6);

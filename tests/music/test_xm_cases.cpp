@@ -53,7 +53,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"RetrigTick0.xm", "retrigger on tick 0"},
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
     {"VibratoDouble.xm", "volume-column vibrato beside a 4xy vibrato vibrates twice a tick"},
-    {"VolColDelay.xm", "volume column with a note delay"},
     {"delay1.xm", "note delays without a note"},
     {"porta-offset.xm", "volume-column portamento with a sample offset"},
     {"retrig.xm", "retrigger volume and tick-0 behaviour"},
