@@ -296,8 +296,8 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
     case 0xA:
         c.vibratoSpeed = y;
         break;
-    case 0xB:
-        c.vibratoDepth = y;
+    case 0xB: // vibrato depth; 0 keeps the remembered one
+        if (y != 0) c.vibratoDepth = y;
         break;
     case 0xC:
         c.pan = y * 16;

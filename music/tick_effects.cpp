@@ -79,8 +79,8 @@ void volumeColumnTick(Channel& c, std::uint8_t value) {
         if (c.volume > 64) c.volume = 64;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0xB:
-        c.vibratoDepth = y;
+    case 0xB: // vibrato; a depth of 0 vibrates with the remembered one
+        if (y != 0) c.vibratoDepth = y;
         vibrato(c);
         advanceVibrato(c);
         break;

@@ -209,6 +209,24 @@ TEST(TickEffects, Vibrato) {
         playTicks(s);
 }
 
+TEST(TickEffects, VolumeColumnVibratoDepth) {
+    // Row 0's 448 leaves speed 4 and depth 8; row 1 vibrates from the volume column alone.
+    struct Case {
+        const char* row1;
+        uint8_t depth;
+    } cases[] = {{"... .. B0", 8}, {"... .. B3", 3}}; // a depth of 0 keeps the remembered one
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01 .. 448", c.row1}, 64, 4));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(5);
+        for (int t = 1; t < 4; ++t) {
+            p.tick();
+            EXPECT_EQ(channel(0).vibratoDepth, c.depth) << c.row1 << ", tick " << t;
+            EXPECT_NE(channel(0).periodDelta, 0) << c.row1 << ", tick " << t;
+        }
+    }
+}
+
 TEST(TickEffects, VibratoPositionAdvance) {
     TickPlayer p(harness::module(1, {"C-4 01 .. 4F8"}, 64, 7));
     ASSERT_NE(p.song, nullptr);
