@@ -71,23 +71,24 @@ struct Channel {
     std::uint8_t retrigInterval;     // y of the last non-zero Rxy
     std::uint8_t retrigCount;        // ticks since the last Rxy trigger or note, across rows
 
-    std::int32_t tonePortaTarget; // period that tone portamento slides to
-    std::uint8_t tonePortaSpeed;  // 3xx; see the portamento speeds above
-    std::int8_t vibratoPos;       // -32..31, 64 positions per cycle
-    std::uint8_t vibratoSpeed;    // positions per tick
-    std::uint8_t vibratoDepth;    // 0..15: peak period offset about 8 x depth units
-    std::int8_t tremoloPos;       // -32..31, 64 positions per cycle
-    std::uint8_t tremoloSpeed;    // positions per tick
-    std::uint8_t tremoloDepth;    // 0..15: peak volume offset about 4 x depth
-    std::uint8_t tremorCount;     // ticks left in the current tremor phase after this one
-    std::uint8_t tremorPhaseOn;   // 1 in the on phase; a note starts in the off phase
-    std::uint8_t tremorOn;        // ticks on (parameter nibble plus 1)
-    std::uint8_t tremorOff;       // ticks off (parameter nibble plus 1)
-    std::uint8_t tremorSilent;    // 1 while tremor has the channel off; outlasts the tremor
-                                  // until a note or a volume command sets the volume again
-    std::int32_t loopRow;         // row remembered by E60
-    std::int32_t loopCount;       // repeats of the pattern loop still to play
-    std::uint8_t waveforms;       // low nibble: vibrato waveform (E4y); high nibble: tremolo (E7y)
+    std::int32_t tonePortaTarget;  // period that tone portamento slides to
+    std::uint8_t tonePortaReached; // 1 once it got there, until a note gives a new target
+    std::uint8_t tonePortaSpeed;   // 3xx; see the portamento speeds above
+    std::int8_t vibratoPos;        // -32..31, 64 positions per cycle
+    std::uint8_t vibratoSpeed;     // positions per tick
+    std::uint8_t vibratoDepth;     // 0..15: peak period offset about 8 x depth units
+    std::int8_t tremoloPos;        // -32..31, 64 positions per cycle
+    std::uint8_t tremoloSpeed;     // positions per tick
+    std::uint8_t tremoloDepth;     // 0..15: peak volume offset about 4 x depth
+    std::uint8_t tremorCount;      // ticks left in the current tremor phase after this one
+    std::uint8_t tremorPhaseOn;    // 1 in the on phase; a note starts in the off phase
+    std::uint8_t tremorOn;         // ticks on (parameter nibble plus 1)
+    std::uint8_t tremorOff;        // ticks off (parameter nibble plus 1)
+    std::uint8_t tremorSilent;     // 1 while tremor has the channel off; outlasts the tremor
+                                   // until a note or a volume command sets the volume again
+    std::int32_t loopRow;          // row remembered by E60
+    std::int32_t loopCount;        // repeats of the pattern loop still to play
+    std::uint8_t waveforms;        // low nibble: vibrato waveform (E4y); high nibble: tremolo (E7y)
     std::uint8_t fineVolumeUpSlide;   // EAy
     std::uint8_t fineVolumeDownSlide; // EBy: a memory of its own, apart from EAy's
     std::uint8_t finePortaUpSpeed;    // E1y

@@ -138,11 +138,15 @@ void tremolo(Channel& c) {
 
 void tonePortamento(Channel& c) {
     const std::int32_t speed = c.tonePortaSpeed * 4;
+    // Once it has reached its target, a tone portamento that goes on without a new note
+    // puts the period back on the target at once, wherever a slide has taken it since.
+    if (c.tonePortaReached) c.period = c.tonePortaTarget;
     if (c.period < c.tonePortaTarget) {
         c.period = c.tonePortaTarget - c.period > speed ? c.period + speed : c.tonePortaTarget;
     } else if (c.period > c.tonePortaTarget) {
         c.period = c.period - c.tonePortaTarget > speed ? c.period - speed : c.tonePortaTarget;
     }
+    if (c.period == c.tonePortaTarget) c.tonePortaReached = 1;
     c.changes |= CHANGE_FREQUENCY;
 }
 

@@ -379,6 +379,7 @@ void processRow(Song* song) {
             c.realNote = static_cast<std::uint8_t>(cell.note + sample.relativeNote - 1);
             c.targetPeriod = notePeriod(song, c.realNote, finetune);
             c.finetune = finetune;
+            c.tonePortaReached = 0;
             if (!portamento) c.period = c.targetPeriod;
             c.changes = CHANGE_TRIGGER;
         }

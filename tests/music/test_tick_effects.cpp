@@ -108,6 +108,25 @@ TEST(TickEffects, Arpeggio) {
         playTicks(s);
 }
 
+TEST(TickEffects, ToneportamentoThatReachedItsTargetReturnsToItAtOnce) {
+    // D-4 is reached on row 1; 202 slides 16 units away; the next 301 puts the period back at
+    // once. A new note gives a new target, slid to at the speed again.
+    const TickSequence sequences[] = {
+        {"301 after the target was reached",
+         {"C-4 01 .. ...", "D-4 .. .. 3FF", "... .. .. 202", "... .. .. 301"},
+         3,
+         period,
+         {4608, 4608, 4608, 4608, 4480, 4480, 4480, 4488, 4496, 4496, 4480, 4480}},
+        {"301 to a new note",
+         {"C-4 01 .. ...", "D-4 .. .. 3FF", "... .. .. 202", "E-4 .. .. 301"},
+         3,
+         period,
+         {4608, 4608, 4608, 4608, 4480, 4480, 4480, 4488, 4496, 4496, 4492, 4488}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
 TEST(TickEffects, Portamento) {
     const TickSequence sequences[] = {
         {"1FF stops at period 56",

@@ -49,7 +49,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
      "ticks to the row; the tracker has no such command"},
     {"Porta-Pickup.xm", "portamento with an instrument number picks up the new volume"},
     {"PortaDelay.xm", "tone portamento with a delayed note"},
-    {"PortaResetDirection.xm", "tone portamento keeps its direction state"},
     {"RetrigTick0.xm", "retrigger on tick 0"},
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
     {"VibratoDouble.xm", "volume-column vibrato beside a 4xy vibrato vibrates twice a tick"},
