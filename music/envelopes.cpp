@@ -126,6 +126,20 @@ void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind w
     channel.changes |= e.changeFlag;
 }
 
+void stepEnvelopesAndFadeOut(Channel& c, const Instrument& instrument) {
+    if ((instrument.volumeType & ENVELOPE_ON) && !c.volEnvDone) {
+        stepEnvelope(c, instrument, VOLUME_ENVELOPE);
+    }
+    if ((instrument.panType & ENVELOPE_ON) && !c.panEnvDone) {
+        stepEnvelope(c, instrument, PAN_ENVELOPE);
+    }
+    if (c.keyReleased) {
+        c.fadeoutVolume -= instrument.fadeout;
+        if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
+        c.changes |= CHANGE_VOLUME;
+    }
+}
+
 void setEnvelopePosition(Channel& channel, const Instrument& instrument, EnvelopeKind which,
                          std::int32_t position) {
     EnvelopeView e = envelopeOf(channel, instrument, which);

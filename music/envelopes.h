@@ -14,6 +14,11 @@ enum EnvelopeKind : std::uint8_t { VOLUME_ENVELOPE, PAN_ENVELOPE };
 // instrument's envelope type has ENVELOPE_ON and the envelope is not finished.
 void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind which);
 
+// The instrument's steps of every tick, on the first of a row as on the others: each
+// envelope that is on and not finished moves on, and after a key-off the fade-out falls by
+// the instrument's fadeout, not below 0.
+void stepEnvelopesAndFadeOut(Channel& channel, const Instrument& instrument);
+
 // Effect Lxx: moves an envelope to tick `position` (0..255).
 void setEnvelopePosition(Channel& channel, const Instrument& instrument, EnvelopeKind which,
                          std::int32_t position);

@@ -400,17 +400,7 @@ void processRow(Song* song) {
         // Volume-column vibrato changes the depth of the running vibrato and keeps its offset.
         if ((cell.volumeColumn >> 4) == 0xB) vibrato(c);
 
-        if ((instrument.volumeType & ENVELOPE_ON) && !c.volEnvDone) {
-            stepEnvelope(c, instrument, VOLUME_ENVELOPE);
-        }
-        if ((instrument.panType & ENVELOPE_ON) && !c.panEnvDone) {
-            stepEnvelope(c, instrument, PAN_ENVELOPE);
-        }
-        if (c.keyReleased) {
-            c.fadeoutVolume -= instrument.fadeout;
-            if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
-            c.changes |= CHANGE_VOLUME;
-        }
+        stepEnvelopesAndFadeOut(c, instrument);
 
         rowEffect(c, row);
         if (hasNote && (c.changes & CHANGE_TRIGGER)) rememberSoundedNote(c);

@@ -293,17 +293,7 @@ void processTick(Song* song) {
             releaseKey(c, instrument);
         }
 
-        if ((instrument.volumeType & ENVELOPE_ON) && !c.volEnvDone) {
-            stepEnvelope(c, instrument, VOLUME_ENVELOPE);
-        }
-        if ((instrument.panType & ENVELOPE_ON) && !c.panEnvDone) {
-            stepEnvelope(c, instrument, PAN_ENVELOPE);
-        }
-        if (c.keyReleased) {
-            c.fadeoutVolume -= instrument.fadeout;
-            if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
-            c.changes |= CHANGE_VOLUME;
-        }
+        stepEnvelopesAndFadeOut(c, instrument);
 
         const std::int32_t volumeBefore = c.volume;
         volumeColumnTick(c, cell.volumeColumn);
