@@ -5,12 +5,16 @@
 // computed per vertex, light 0 with the default light and material, GL_NORMALIZE, the
 // texture environments modulate, replace and blend, and the framebuffer state that WebGL has
 // itself (blending, depth, culling, clear, viewport). Main thread, context current.
+// The shader is compiled once for each combination of those switches that is drawn with, the
+// switches as constants: a software rasteriser (SwiftShader, where a browser has no GPU) pays
+// for every branch of a general shader at every pixel, and that was most of a frame's time.
 #include <GL/gl.h>
 #include <webgl/webgl1.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -77,13 +81,23 @@ struct DisplayList {
     std::vector<GLuint> buffers;
 };
 
+// The switches a program is compiled for, packed in one number (see programKey).
+using ProgramKey = unsigned;
+
+// One compiled program and what it was last sent: uniforms belong to their program.
+struct Program {
+    GLuint id = 0;
+    GLint uMatrices[3] = {-1, -1, -1}; // model-view, projection, texture
+    GLint uNormalMatrix = -1;
+    bool sentAny = false;
+    Matrix sentMatrices[3];
+};
+
 struct State {
     bool initialised = false;
-    GLuint program = 0;
     GLuint streamBuffer = 0;
-    GLint uModelView = -1, uProjection = -1, uNormalMatrix = -1, uTextureMatrix = -1;
-    GLint uLighting = -1, uLight0 = -1, uNormalize = -1, uGenS = -1, uGenT = -1;
-    GLint uTexturing = -1, uEnvMode = -1, uTextureHasAlpha = -1, uSampler = -1;
+    std::unordered_map<ProgramKey, Program> programs;
+    Program* program = nullptr; // the one in use
 
     std::vector<Matrix> stacks[3] = {{identity()}, {identity()}, {identity()}};
     int matrixMode = 0; // 0 model-view, 1 projection, 2 texture
@@ -115,6 +129,36 @@ struct State {
 
 State gl;
 
+// What the vertex arrays were last given (a program keeps what it was sent itself). A WebGL
+// call costs more than the comparison (in Chromium every call crosses to the GPU process, and
+// a glyph's few triangles are drawn in a handful of batches), so a draw sends only what
+// changed since the last one.
+struct Sent {
+    bool valid = false;
+    unsigned enabledArrays = 0; // bit i: array i is enabled
+    GLuint arrayBuffer = 0;     // the buffer the enabled arrays point into
+    float constants[4][4];      // the values of the attributes without an array
+    GLuint boundBuffer = 0;     // GL_ARRAY_BUFFER's binding
+};
+
+Sent sent;
+
+// Deleted buffers are no longer bound, and no array points into them.
+void deleteBuffers(const std::vector<GLuint>& buffers) {
+    if (buffers.empty()) return;
+    emscripten_glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    for (GLuint buffer : buffers) {
+        if (sent.boundBuffer == buffer) sent.boundBuffer = 0;
+        if (sent.arrayBuffer == buffer) sent.arrayBuffer = 0;
+    }
+}
+
+void bindArrayBuffer(GLuint buffer) {
+    if (sent.valid && sent.boundBuffer == buffer) return;
+    emscripten_glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    sent.boundBuffer = buffer;
+}
+
 // What glPushAttrib saves: the whole of the state this layer and WebGL hold for the show,
 // whatever groups are asked for (saving more than asked restores the same picture).
 struct Attributes {
@@ -145,6 +189,9 @@ bool recorded(Command command) {
 
 // ---- the shader program -----------------------------------------------------------------------
 
+// The shaders, specialised by the switches defined before them: LIGHTING and LIGHT0, NORMALIZE,
+// GEN_S and GEN_T (0 none, 1 object linear, 2 sphere map), TEXTURING, ENV_MODE (0 modulate,
+// 1 replace, 2 blend, 3 decal) and TEXTURE_HAS_ALPHA.
 const char* const VERTEX_SHADER = R"(
 attribute vec3 aPosition;
 attribute vec4 aColor;
@@ -154,70 +201,88 @@ uniform mat4 uModelView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTextureMatrix;
-uniform bool uLighting;
-uniform bool uLight0;
-uniform bool uNormalize;
-uniform int uGenS; // 0 none, 1 object linear, 2 sphere map
-uniform int uGenT;
 varying vec4 vColor;
 varying vec3 vTexCoord;
 void main() {
     vec4 eye = uModelView * vec4(aPosition, 1.0);
     gl_Position = uProjection * eye;
+#if LIGHTING || GEN_S == 2 || GEN_T == 2
     vec3 normal = uNormalMatrix * aNormal;
-    if (uNormalize) normal = normalize(normal);
-    if (uLighting) {
-        // Default material (ambient 0.2, diffuse 0.8, no specular or emission), the default
-        // scene ambient of 0.2, and light 0 as OpenGL defines it: white, from +z of eye space.
-        float diffuse = uLight0 ? max(normal.z, 0.0) : 0.0;
-        vColor = vec4(clamp(vec3(0.04 + 0.8 * diffuse), 0.0, 1.0), 1.0);
-    } else {
-        vColor = aColor;
-    }
+#if NORMALIZE
+    normal = normalize(normal);
+#endif
+#endif
+#if LIGHTING
+    // Default material (ambient 0.2, diffuse 0.8, no specular or emission), the default
+    // scene ambient of 0.2, and light 0 as OpenGL defines it: white, from +z of eye space.
+#if LIGHT0
+    float diffuse = max(normal.z, 0.0);
+#else
+    float diffuse = 0.0;
+#endif
+    vColor = vec4(clamp(vec3(0.04 + 0.8 * diffuse), 0.0, 1.0), 1.0);
+#else
+    vColor = aColor;
+#endif
+#if TEXTURING
     vec4 st = aTexCoord;
-    if (uGenS != 0 || uGenT != 0) {
-        vec3 u = normalize(eye.xyz);
-        vec3 r = u - 2.0 * normal * dot(normal, u);
-        float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
-        if (uGenS == 1) st.s = aPosition.x;
-        if (uGenS == 2) st.s = r.x / m + 0.5;
-        if (uGenT == 1) st.t = aPosition.y;
-        if (uGenT == 2) st.t = r.y / m + 0.5;
-    }
+#if GEN_S == 2 || GEN_T == 2
+    vec3 u = normalize(eye.xyz);
+    vec3 r = u - 2.0 * normal * dot(normal, u);
+    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
+#endif
+#if GEN_S == 1
+    st.s = aPosition.x;
+#elif GEN_S == 2
+    st.s = r.x / m + 0.5;
+#endif
+#if GEN_T == 1
+    st.t = aPosition.y;
+#elif GEN_T == 2
+    st.t = r.y / m + 0.5;
+#endif
     vec4 t = uTextureMatrix * st;
     vTexCoord = vec3(t.s, t.t, t.q);
+#else
+    vTexCoord = vec3(0.0);
+#endif
 }
 )";
 
 const char* const FRAGMENT_SHADER = R"(
 precision highp float;
-uniform bool uTexturing;
-uniform int uEnvMode; // 0 modulate, 1 replace, 2 blend, 3 decal
-uniform bool uTextureHasAlpha;
 uniform sampler2D uSampler;
 varying vec4 vColor;
 varying vec3 vTexCoord;
 void main() {
     vec4 color = vColor;
-    if (uTexturing) {
-        vec4 texel = texture2DProj(uSampler, vTexCoord);
-        if (!uTextureHasAlpha) texel.a = 1.0;
-        if (uEnvMode == 0) {
-            color = color * texel;
-        } else if (uEnvMode == 1) {
-            color = uTextureHasAlpha ? texel : vec4(texel.rgb, color.a);
-        } else if (uEnvMode == 2) {
-            // The environment colour stays OpenGL's default (0, 0, 0, 0).
-            color = vec4(color.rgb * (vec3(1.0) - texel.rgb), color.a * texel.a);
-        } else {
-            color = vec4(mix(color.rgb, texel.rgb, texel.a), color.a);
-        }
-    }
+#if TEXTURING
+    vec4 texel = texture2DProj(uSampler, vTexCoord);
+#if !TEXTURE_HAS_ALPHA
+    texel.a = 1.0;
+#endif
+#if ENV_MODE == 0
+    color = color * texel;
+#elif ENV_MODE == 1
+#if TEXTURE_HAS_ALPHA
+    color = texel;
+#else
+    color = vec4(texel.rgb, color.a);
+#endif
+#elif ENV_MODE == 2
+    // The environment colour stays OpenGL's default (0, 0, 0, 0).
+    color = vec4(color.rgb * (vec3(1.0) - texel.rgb), color.a * texel.a);
+#else
+    color = vec4(mix(color.rgb, texel.rgb, texel.a), color.a);
+#endif
+#endif
     gl_FragColor = color;
 }
 )";
 
-GLuint compile(GLenum type, const char* source) {
+GLuint compile(GLenum type, const std::string& defines, const char* body) {
+    const std::string text = defines + body;
+    const char* source = text.c_str();
     GLuint shader = emscripten_glCreateShader(type);
     emscripten_glShaderSource(shader, 1, &source, nullptr);
     emscripten_glCompileShader(shader);
@@ -227,32 +292,6 @@ GLuint compile(GLenum type, const char* source) {
 void initialise() {
     if (gl.initialised) return;
     gl.initialised = true;
-    gl.program = emscripten_glCreateProgram();
-    emscripten_glAttachShader(gl.program, compile(GL_VERTEX_SHADER, VERTEX_SHADER));
-    emscripten_glAttachShader(gl.program, compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER));
-    emscripten_glBindAttribLocation(gl.program, ATTRIBUTE_POSITION, "aPosition");
-    emscripten_glBindAttribLocation(gl.program, ATTRIBUTE_COLOR, "aColor");
-    emscripten_glBindAttribLocation(gl.program, ATTRIBUTE_NORMAL, "aNormal");
-    emscripten_glBindAttribLocation(gl.program, ATTRIBUTE_TEXCOORD, "aTexCoord");
-    emscripten_glLinkProgram(gl.program);
-    emscripten_glUseProgram(gl.program);
-    auto uniform = [](const char* name) {
-        return emscripten_glGetUniformLocation(gl.program, name);
-    };
-    gl.uModelView = uniform("uModelView");
-    gl.uProjection = uniform("uProjection");
-    gl.uNormalMatrix = uniform("uNormalMatrix");
-    gl.uTextureMatrix = uniform("uTextureMatrix");
-    gl.uLighting = uniform("uLighting");
-    gl.uLight0 = uniform("uLight0");
-    gl.uNormalize = uniform("uNormalize");
-    gl.uGenS = uniform("uGenS");
-    gl.uGenT = uniform("uGenT");
-    gl.uTexturing = uniform("uTexturing");
-    gl.uEnvMode = uniform("uEnvMode");
-    gl.uTextureHasAlpha = uniform("uTextureHasAlpha");
-    gl.uSampler = uniform("uSampler");
-    emscripten_glUniform1i(gl.uSampler, 0);
     emscripten_glGenBuffers(1, &gl.streamBuffer);
 }
 
@@ -290,25 +329,88 @@ int envCode(GLenum mode) {
     }
 }
 
-void loadUniforms() {
-    initialise();
-    const Matrix& mv = gl.stacks[0].back();
-    emscripten_glUniformMatrix4fv(gl.uModelView, 1, GL_FALSE, mv.m);
-    emscripten_glUniformMatrix4fv(gl.uProjection, 1, GL_FALSE, gl.stacks[1].back().m);
-    emscripten_glUniformMatrix4fv(gl.uTextureMatrix, 1, GL_FALSE, gl.stacks[2].back().m);
-    float n[9];
-    normalMatrix(mv, n);
-    emscripten_glUniformMatrix3fv(gl.uNormalMatrix, 1, GL_FALSE, n);
-    emscripten_glUniform1i(gl.uLighting, gl.lighting);
-    emscripten_glUniform1i(gl.uLight0, gl.light0);
-    emscripten_glUniform1i(gl.uNormalize, gl.normalize);
-    emscripten_glUniform1i(gl.uGenS, genCode(gl.genS, gl.genModeS));
-    emscripten_glUniform1i(gl.uGenT, genCode(gl.genT, gl.genModeT));
+// The switches of the current state that the shaders are compiled for.
+ProgramKey programKey() {
     auto found = gl.textures.find(gl.boundTexture);
     const bool complete = found != gl.textures.end() && found->second.hasImage;
-    emscripten_glUniform1i(gl.uTexturing, gl.texture2D && complete);
-    emscripten_glUniform1i(gl.uEnvMode, envCode(gl.envMode));
-    emscripten_glUniform1i(gl.uTextureHasAlpha, complete && found->second.hasAlpha);
+    const bool texturing = gl.texture2D && complete;
+    const bool lighting = gl.lighting;
+    const bool spheres =
+        texturing && (genCode(gl.genS, gl.genModeS) == 2 || genCode(gl.genT, gl.genModeT) == 2);
+    ProgramKey key = 0;
+    key |= lighting ? 1u : 0u;
+    key |= lighting && gl.light0 ? 2u : 0u;
+    key |= (lighting || spheres) && gl.normalize ? 4u : 0u;
+    if (texturing) {
+        key |= 8u;
+        key |= static_cast<unsigned>(genCode(gl.genS, gl.genModeS)) << 4;
+        key |= static_cast<unsigned>(genCode(gl.genT, gl.genModeT)) << 6;
+        key |= static_cast<unsigned>(envCode(gl.envMode)) << 8;
+        key |= found->second.hasAlpha ? 1u << 10 : 0u;
+    }
+    return key;
+}
+
+Program makeProgram(ProgramKey key) {
+    std::string defines;
+    auto define = [&](const char* name, unsigned value) {
+        defines += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+    };
+    define("LIGHTING", key & 1u);
+    define("LIGHT0", (key >> 1) & 1u);
+    define("NORMALIZE", (key >> 2) & 1u);
+    define("TEXTURING", (key >> 3) & 1u);
+    define("GEN_S", (key >> 4) & 3u);
+    define("GEN_T", (key >> 6) & 3u);
+    define("ENV_MODE", (key >> 8) & 3u);
+    define("TEXTURE_HAS_ALPHA", (key >> 10) & 1u);
+    Program program;
+    program.id = emscripten_glCreateProgram();
+    emscripten_glAttachShader(program.id, compile(GL_VERTEX_SHADER, defines, VERTEX_SHADER));
+    emscripten_glAttachShader(program.id, compile(GL_FRAGMENT_SHADER, defines, FRAGMENT_SHADER));
+    emscripten_glBindAttribLocation(program.id, ATTRIBUTE_POSITION, "aPosition");
+    emscripten_glBindAttribLocation(program.id, ATTRIBUTE_COLOR, "aColor");
+    emscripten_glBindAttribLocation(program.id, ATTRIBUTE_NORMAL, "aNormal");
+    emscripten_glBindAttribLocation(program.id, ATTRIBUTE_TEXCOORD, "aTexCoord");
+    emscripten_glLinkProgram(program.id);
+    emscripten_glUseProgram(program.id);
+    program.uMatrices[0] = emscripten_glGetUniformLocation(program.id, "uModelView");
+    program.uMatrices[1] = emscripten_glGetUniformLocation(program.id, "uProjection");
+    program.uMatrices[2] = emscripten_glGetUniformLocation(program.id, "uTextureMatrix");
+    program.uNormalMatrix = emscripten_glGetUniformLocation(program.id, "uNormalMatrix");
+    const GLint sampler = emscripten_glGetUniformLocation(program.id, "uSampler");
+    if (sampler >= 0) emscripten_glUniform1i(sampler, 0);
+    return program;
+}
+
+// The program for the current state, in use, with the matrices it needs sent.
+void loadUniforms() {
+    initialise();
+    const ProgramKey key = programKey();
+    auto found = gl.programs.find(key);
+    if (found == gl.programs.end()) {
+        found = gl.programs.emplace(key, makeProgram(key)).first;
+        gl.program = nullptr; // makeProgram left it in use
+    }
+    Program& program = found->second;
+    if (gl.program != &program) {
+        if (gl.program) emscripten_glUseProgram(program.id);
+        gl.program = &program;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (program.uMatrices[i] < 0) continue;
+        const Matrix& m = gl.stacks[i].back();
+        if (program.sentAny && std::memcmp(m.m, program.sentMatrices[i].m, sizeof m.m) == 0)
+            continue;
+        emscripten_glUniformMatrix4fv(program.uMatrices[i], 1, GL_FALSE, m.m);
+        program.sentMatrices[i] = m;
+        if (i == 0 && program.uNormalMatrix >= 0) {
+            float n[9];
+            normalMatrix(m, n);
+            emscripten_glUniformMatrix3fv(program.uNormalMatrix, 1, GL_FALSE, n);
+        }
+    }
+    program.sentAny = true;
 }
 
 // Draws `count` vertices from the bound array buffer; the attributes not in `given` take the
@@ -326,19 +428,33 @@ void drawBound(int count, unsigned given) {
         {ATTRIBUTE_NORMAL, 3, 7, HAS_NORMAL, gl.current.normal},
         {ATTRIBUTE_TEXCOORD, 4, 10, HAS_TEXCOORD, gl.current.texcoord},
     };
+    const bool all = !sent.valid;
+    const bool sameBuffer = !all && sent.arrayBuffer == sent.boundBuffer;
     for (const Attribute& a : attributes) {
+        const unsigned bit = 1u << a.index;
         if (a.flag == 0 || (given & a.flag)) {
-            emscripten_glEnableVertexAttribArray(a.index);
-            emscripten_glVertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE, stride,
-                                             reinterpret_cast<void*>(a.offset * sizeof(float)));
+            if (all || !(sent.enabledArrays & bit)) emscripten_glEnableVertexAttribArray(a.index);
+            // An array points into the buffer that was bound when it was set.
+            if (!sameBuffer || !(sent.enabledArrays & bit))
+                emscripten_glVertexAttribPointer(a.index, a.size, GL_FLOAT, GL_FALSE, stride,
+                                                 reinterpret_cast<void*>(a.offset * sizeof(float)));
+            sent.enabledArrays |= bit;
         } else {
-            emscripten_glDisableVertexAttribArray(a.index);
+            if (all || (sent.enabledArrays & bit)) emscripten_glDisableVertexAttribArray(a.index);
+            const bool wasArray = all || (sent.enabledArrays & bit);
+            sent.enabledArrays &= ~bit;
+            if (!wasArray &&
+                std::memcmp(sent.constants[a.index], a.current, a.size * sizeof(float)) == 0)
+                continue;
             if (a.size == 4)
                 emscripten_glVertexAttrib4fv(a.index, a.current);
             else
                 emscripten_glVertexAttrib3fv(a.index, a.current);
+            std::memcpy(sent.constants[a.index], a.current, a.size * sizeof(float));
         }
     }
+    sent.arrayBuffer = sent.boundBuffer;
+    sent.valid = true;
     emscripten_glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
@@ -455,7 +571,7 @@ void glEnd() {
     if (gl.compiling) {
         Batch batch;
         emscripten_glGenBuffers(1, &batch.buffer);
-        emscripten_glBindBuffer(GL_ARRAY_BUFFER, batch.buffer);
+        bindArrayBuffer(batch.buffer);
         emscripten_glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(),
                                 GL_STATIC_DRAW);
         batch.count = static_cast<int>(vertices.size());
@@ -463,7 +579,7 @@ void glEnd() {
         batch.last = gl.listCurrent;
         gl.recording.buffers.push_back(batch.buffer);
         gl.recording.commands.push_back([batch] {
-            emscripten_glBindBuffer(GL_ARRAY_BUFFER, batch.buffer);
+            bindArrayBuffer(batch.buffer);
             drawBound(batch.count, batch.given);
             // What the list set stays current after it, as in OpenGL.
             if (batch.given & HAS_COLOR)
@@ -475,7 +591,8 @@ void glEnd() {
         });
         return;
     }
-    emscripten_glBindBuffer(GL_ARRAY_BUFFER, gl.streamBuffer);
+    bindArrayBuffer(gl.streamBuffer);
+    // New data in the buffer the arrays point into: the pointers stay right.
     emscripten_glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data(),
                             GL_STREAM_DRAW);
     drawBound(static_cast<int>(vertices.size()), HAS_COLOR | HAS_NORMAL | HAS_TEXCOORD);
@@ -668,9 +785,7 @@ void glNewList(GLuint list, GLenum) {
 void glEndList() {
     if (!gl.compiling) return;
     DisplayList& target = gl.lists[gl.compiling];
-    if (!target.buffers.empty())
-        emscripten_glDeleteBuffers(static_cast<GLsizei>(target.buffers.size()),
-                                   target.buffers.data());
+    deleteBuffers(target.buffers);
     target = std::move(gl.recording);
     gl.recording = DisplayList();
     gl.compiling = 0;
@@ -701,9 +816,7 @@ void glDeleteLists(GLuint list, GLsizei range) {
     for (GLsizei i = 0; i < range; ++i) {
         auto found = gl.lists.find(list + static_cast<GLuint>(i));
         if (found == gl.lists.end()) continue;
-        if (!found->second.buffers.empty())
-            emscripten_glDeleteBuffers(static_cast<GLsizei>(found->second.buffers.size()),
-                                       found->second.buffers.data());
+        deleteBuffers(found->second.buffers);
         gl.lists.erase(found);
     }
 }
