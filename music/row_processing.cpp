@@ -371,8 +371,9 @@ void processRow(Song* song) {
 
         if (hasNote) {
             // E5y sets the finetune of this row's note; the next note without it uses the
-            // sample's own again. E58 is neutral, E50 -128, E5F +112.
-            std::int8_t finetune = sample.finetune;
+            // sample's own again. E58 is neutral, E50 -128, E5F +112. A tone portamento's
+            // note keeps the finetune of the note that sounds, whose sample it does not take.
+            std::int8_t finetune = portamento ? c.finetune : sample.finetune;
             if (cell.effect == EFFECT_EXTENDED && (cell.param >> 4) == EXTENDED_FINETUNE) {
                 finetune = static_cast<std::int8_t>(((cell.param & 0x0F) - 8) * 16);
             }

@@ -350,6 +350,12 @@ TEST(RowEffects, TickZeroEffectsAndTheirMemory) {
          {"C-4 01", "... .. .. E50", "C-4 01"},
          period,
          {4608, 4608, 4608}},
+        // A tone portamento's target takes the finetune of the note that sounds (E5F's +112,
+        // an instrument number alone does not undo it); a new note takes the sample's again.
+        {"3xx after E5y aims with its finetune",
+         {"C-4 01 .. E5F", "... 01 .. ...", "D-4 .. .. 3FF", "D-4 01 .. ..."},
+         [] { return channel(0).targetPeriod; },
+         {4552, 4552, 4424, 4480}},
     };
     for (const RowSequence& s : sequences)
         playRows(s);

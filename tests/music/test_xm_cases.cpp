@@ -34,8 +34,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"EnvLoops.xm", "envelope loops and sustain points with key-off"},
     {"EnvOff.xm", "key-off with the volume envelope off"},
     {"FT2PanLaw.xm", "panning follows a square-root law"},
-    {"finetune.xm",
-     "E5x beside a note tunes that note; the 3xx target after E5x ends over a semitone low"},
     {"Glissando.xm", "glissando control (E3x) makes tone portamento step in semitones"},
     {"lowest.xm", "the lowest notes take the tracker's periods"},
     {"NoteLimit.xm", "an instrument without a note at the top of the range"},
