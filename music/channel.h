@@ -73,6 +73,7 @@ struct Channel {
 
     std::int32_t tonePortaTarget;  // period that tone portamento slides to
     std::uint8_t tonePortaReached; // 1 once it got there, until a note gives a new target
+    std::uint8_t glissando;        // E3y: 1 while tone portamento plays whole semitones
     std::uint8_t tonePortaSpeed;   // 3xx; see the portamento speeds above
     std::int8_t vibratoPos;        // -32..31, 64 positions per cycle
     std::uint8_t vibratoSpeed;     // positions per tick

@@ -35,6 +35,7 @@ enum Effect : std::uint8_t {
 enum ExtendedEffect : std::uint8_t {
     EXTENDED_FINE_PORTA_UP = 0x1,
     EXTENDED_FINE_PORTA_DOWN = 0x2,
+    EXTENDED_GLISSANDO = 0x3,
     EXTENDED_VIBRATO_WAVEFORM = 0x4,
     EXTENDED_FINETUNE = 0x5,
     EXTENDED_PATTERN_LOOP = 0x6,

@@ -45,6 +45,9 @@ void extendedEffect(Channel& c, const RowContext& row) {
         rememberNonZero(c.finePortaDownSpeed, y);
         c.period = limitPeriod(std::int64_t(c.period) + c.finePortaDownSpeed * 4);
         break;
+    case EXTENDED_GLISSANDO:
+        c.glissando = y != 0 ? 1 : 0;
+        break;
     case EXTENDED_VIBRATO_WAVEFORM:
         c.waveforms = static_cast<std::uint8_t>((c.waveforms & 0xF0) | y);
         break;
@@ -93,6 +96,14 @@ void extendedEffect(Channel& c, const RowContext& row) {
     }
 }
 
+// With glissando on, a tone-portamento row's first tick also plays the note nearest the slid
+// period, as its later ticks do.
+void glissandoOnTickZero(Channel& c, const Song* song) {
+    if (!c.glissando) return;
+    c.periodDelta = nearestNoteOffset(song, c.period, c.finetune);
+    c.changes |= CHANGE_FREQUENCY;
+}
+
 void rowEffect(Channel& c, const RowContext& row) {
     const std::uint8_t param = row.cell.param;
     const std::uint8_t x = param >> 4;
@@ -113,6 +124,7 @@ void rowEffect(Channel& c, const RowContext& row) {
         }
         c.tonePortaTarget = c.targetPeriod;
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_TRIGGER);
+        glissandoOnTickZero(c, row.song);
         break;
     case EFFECT_VIBRATO:
         rememberNonZero(c.vibratoSpeed, x);
@@ -123,6 +135,7 @@ void rowEffect(Channel& c, const RowContext& row) {
         c.tonePortaTarget = c.targetPeriod;
         rememberNonZero(c.volumeSlide, param);
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_TRIGGER);
+        glissandoOnTickZero(c, row.song);
         break;
     case EFFECT_VIBRATO_SLIDE:
         rememberNonZero(c.volumeSlide, param);

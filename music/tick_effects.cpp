@@ -13,46 +13,20 @@
 
 namespace {
 
-// The highest note an arpeggio reaches (C-8, 0-based): notes past it play as it without
-// finetune, also when the channel's own note lies higher.
-constexpr std::int32_t ARPEGGIO_TOP_NOTE = 96;
-
-// The note of the table nearest a period, under the song's table and the note's finetune; a
-// period half way between two notes counts as the lower one.
-std::int32_t noteNearest(const Song* song, std::int32_t period, std::int32_t finetune) {
-    if (song->flags & SONG_LINEAR_FREQUENCIES) {
-        const std::int32_t distance = 7680 - finetune / 2 - period + 31; // 64 a semitone
-        return distance >= 0 ? distance / 64 : -((63 - distance) / 64);
-    }
-    // Amiga periods fall as notes rise: the first note whose period lies below the period,
-    // or the one before it where that is nearer (or as near).
-    std::int32_t low = 0, high = ARPEGGIO_TOP_NOTE + 1;
-    while (low < high) {
-        const std::int32_t mid = (low + high) / 2;
-        if (amigaPeriod(mid, finetune) < period) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
-    if (low == 0) return 0;
-    const std::int32_t above = amigaPeriod(low - 1, finetune); // >= period
-    if (low > ARPEGGIO_TOP_NOTE) return low - 1;
-    return above - period <= period - amigaPeriod(low, finetune) ? low - 1 : low;
-}
-
 // periodDelta of an arpeggio note n semitones above the note nearest the channel's period
-// (after a slide the arpeggio plays notes of the table, not the slid period moved by n).
+// (after a slide the arpeggio plays notes of the table, not the slid period moved by n). No
+// arpeggio note lies above TOP_NOTE, which plays without finetune, also when the channel's own
+// note lies higher.
 std::int32_t arpeggioOffset(const Song* song, const Channel& c, std::int32_t semitones) {
     std::int32_t note = noteNearest(song, c.period, c.finetune) + semitones;
     if (note < 0) note = 0;
-    if (note > ARPEGGIO_TOP_NOTE + 1) note = ARPEGGIO_TOP_NOTE + 1;
+    if (note > TOP_NOTE + 1) note = TOP_NOTE + 1;
     if (song->flags & SONG_LINEAR_FREQUENCIES) {
-        const std::int32_t top = 7680 - 64 * ARPEGGIO_TOP_NOTE;
+        const std::int32_t top = 7680 - 64 * TOP_NOTE;
         const std::int32_t period = 7680 - 64 * note - c.finetune / 2;
         return c.period - (period < top ? top : period);
     }
-    const std::int32_t top = amigaPeriod(ARPEGGIO_TOP_NOTE, 0);
+    const std::int32_t top = amigaPeriod(TOP_NOTE, 0);
     const std::int32_t period = amigaPeriod(note, c.finetune);
     return (period < top ? top : period) - c.period;
 }
@@ -66,7 +40,14 @@ std::int32_t arpeggioPart(std::int32_t ticksToRowEnd) {
     return (ticksToRowEnd % 3 + 3) % 3;
 }
 
-void volumeColumnTick(Channel& c, std::uint8_t value) {
+// One tone-portamento step; with glissando on, the voice plays the note nearest the slid
+// period while the period itself slides on.
+void slideToNote(Channel& c, const Song* song) {
+    tonePortamento(c);
+    if (c.glissando) c.periodDelta = nearestNoteOffset(song, c.period, c.finetune);
+}
+
+void volumeColumnTick(Channel& c, const Song* song, std::uint8_t value) {
     const std::uint8_t y = value & 0x0F;
     switch (value >> 4) {
     case 0x6:
@@ -93,7 +74,7 @@ void volumeColumnTick(Channel& c, std::uint8_t value) {
         c.changes |= CHANGE_PAN;
         break;
     case 0xF:
-        tonePortamento(c);
+        slideToNote(c, song);
         break;
     default:
         break;
@@ -210,7 +191,7 @@ void effectTick(Channel& c, TickContext& t) {
         break;
     case EFFECT_TONE_PORTAMENTO:
         c.periodDelta = 0;
-        tonePortamento(c);
+        slideToNote(c, song);
         break;
     case EFFECT_VIBRATO:
         vibrato(c);
@@ -218,7 +199,7 @@ void effectTick(Channel& c, TickContext& t) {
         break;
     case EFFECT_TONE_PORTAMENTO_SLIDE:
         c.periodDelta = 0;
-        tonePortamento(c);
+        slideToNote(c, song);
         volumeSlide(c);
         break;
     case EFFECT_VIBRATO_SLIDE:
@@ -296,7 +277,7 @@ void processTick(Song* song) {
         stepEnvelopesAndFadeOut(c, instrument);
 
         const std::int32_t volumeBefore = c.volume;
-        volumeColumnTick(c, cell.volumeColumn);
+        volumeColumnTick(c, song, cell.volumeColumn);
         TickContext t{song, cell, selection};
         effectTick(c, t);
         const bool volumeSet = (c.changes & CHANGE_TRIGGER) || c.volume != volumeBefore;

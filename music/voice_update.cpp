@@ -82,6 +82,36 @@ std::int32_t amigaPeriod(std::int32_t note, std::int32_t finetune) {
     return here + (amigaBasePeriod(note - 1) - here) * -finetune / 128;
 }
 
+// The note of the table nearest a period, under the song's table and the note's finetune; a
+// period half way between two notes counts as the lower one.
+std::int32_t noteNearest(const Song* song, std::int32_t period, std::int32_t finetune) {
+    if (song->flags & SONG_LINEAR_FREQUENCIES) {
+        const std::int32_t distance = 7680 - finetune / 2 - period + 31; // 64 a semitone
+        return distance >= 0 ? distance / 64 : -((63 - distance) / 64);
+    }
+    // Amiga periods fall as notes rise: the first note whose period lies below the period,
+    // or the one before it where that is nearer (or as near).
+    std::int32_t low = 0, high = TOP_NOTE + 1;
+    while (low < high) {
+        const std::int32_t mid = (low + high) / 2;
+        if (amigaPeriod(mid, finetune) < period) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    if (low == 0) return 0;
+    const std::int32_t above = amigaPeriod(low - 1, finetune); // >= period
+    if (low > TOP_NOTE) return low - 1;
+    return above - period <= period - amigaPeriod(low, finetune) ? low - 1 : low;
+}
+
+std::int32_t nearestNoteOffset(const Song* song, std::int32_t period, std::int32_t finetune) {
+    const std::int32_t note = noteNearest(song, period, finetune);
+    if (song->flags & SONG_LINEAR_FREQUENCIES) return period - (7680 - 64 * note - finetune / 2);
+    return amigaPeriod(note, finetune) - period;
+}
+
 std::int32_t notePeriod(const Song* song, std::uint8_t realNote, std::int8_t finetune) {
     if (song->flags & SONG_LINEAR_FREQUENCIES) return 7680 - 64 * realNote - finetune / 2;
     return amigaPeriod(realNote, finetune);

@@ -13,6 +13,14 @@ std::int32_t amigaPeriod(std::int32_t note, std::int32_t finetune);
 // Period of a note under the song's frequency table (Song.flags bit 0: linear).
 std::int32_t notePeriod(const Song* song, std::uint8_t realNote, std::int8_t finetune);
 
+// The note (0..TOP_NOTE in the Amiga table, any in the linear one) whose period with this
+// finetune lies nearest a period; half way between two counts as the lower note.
+constexpr std::int32_t TOP_NOTE = 96; // C-8, 0-based
+std::int32_t noteNearest(const Song* song, std::int32_t period, std::int32_t finetune);
+
+// The periodDelta that plays that nearest note instead of the period itself.
+std::int32_t nearestNoteOffset(const Song* song, std::int32_t period, std::int32_t finetune);
+
 // Playback frequency in Hz of period + periodDelta under the song's frequency table, before
 // the 100 Hz floor of updateVoice. Linear: a positive periodDelta raises the pitch; Amiga:
 // it lowers it. Out-of-range pitches (wrapped notes, runaway slides) give 0..INT32_MAX.

@@ -108,6 +108,25 @@ TEST(TickEffects, Arpeggio) {
         playTicks(s);
 }
 
+TEST(TickEffects, GlissandoPlaysTheNoteNearestTheSlidPeriod) {
+    // 308 slides 32 units a tick from C-4 (4608) to D-4 (4480); with E31 the voice plays the
+    // nearest note (half way counts as the lower one) while the period slides on.
+    const TickSequence sequences[] = {
+        {"E31",
+         {"C-4 01 .. E31", "D-4 .. .. 308", "... .. .. 300"},
+         3,
+         periodDelta,
+         {0, 0, 0, 0, -32, 0, 0, -32, 0}},
+        {"E30 turns it off",
+         {"C-4 01 .. E31", "... .. .. E30", "D-4 .. .. 308"},
+         3,
+         periodDelta,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
 TEST(TickEffects, ToneportamentoThatReachedItsTargetReturnsToItAtOnce) {
     // D-4 is reached on row 1; 202 slides 16 units away; the next 301 puts the period back at
     // once. A new note gives a new target, slid to at the speed again.

@@ -34,7 +34,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"EnvLoops.xm", "envelope loops and sustain points with key-off"},
     {"EnvOff.xm", "key-off with the volume envelope off"},
     {"FT2PanLaw.xm", "panning follows a square-root law"},
-    {"Glissando.xm", "glissando control (E3x) makes tone portamento step in semitones"},
     {"lowest.xm", "the lowest notes take the tracker's periods"},
     {"NoteLimit.xm", "an instrument without a note at the top of the range"},
     {"NoteOff2.xm", "note-off with delays and instruments"},
