@@ -95,8 +95,12 @@ void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind w
     if (e.point >= 0 && e.point < n) {
         if (p[e.point].x == e.tick) {
             // The checks run in the order loop, last point, sustain: a loop that ends on the
-            // last point never finishes, and a sustain on the loop end does not hold.
-            if ((e.type & ENVELOPE_LOOP) && e.point == e.loopEnd && e.loopStart < n) {
+            // last point never finishes, and a sustain on the loop end does not hold. A loop
+            // that ends on the sustain point is a sustain loop: key-off lets the envelope run
+            // on past it.
+            const bool sustainLoop = (e.type & ENVELOPE_SUSTAIN) && e.sustain == e.loopEnd;
+            if ((e.type & ENVELOPE_LOOP) && e.point == e.loopEnd && e.loopStart < n &&
+                !(sustainLoop && channel.keyReleased)) {
                 e.point = e.loopStart;
                 e.tick = p[e.point].x;
             }

@@ -106,6 +106,23 @@ TEST(VolumeEnvelope, SustainOnTheLoopEndDoesNotHoldWhileLooping) {
     expectVolumeEnvelope(p, {0, 32, 64, 48, 64, 48, 64, 48}, "sustain on the loop end");
 }
 
+TEST(VolumeEnvelope, ALoopEndingOnTheSustainPointEndsAtKeyOff) {
+    // Loop 1-2 with the sustain on point 2: it loops while the key is down; released, the
+    // envelope runs on past point 2 to its end. A loop that does not end on the sustain
+    // point goes on after key-off (SustainOnTheLoopStartHolds).
+    xmb::EnvelopeSpec e;
+    e.points = {{0, 0}, {2, 64}, {4, 32}, {6, 0}};
+    e.sustain = 2;
+    e.loopStart = 1;
+    e.loopEnd = 2;
+    e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
+    TickPlayer p(envelopeModule(e, 1));
+    ASSERT_NE(p.song, nullptr);
+    expectVolumeEnvelope(p, {0, 32, 64, 48, 64, 48}, "key down");
+    expectVolumeEnvelope(p, {32, 16, 0, 0}, "after key-off");
+    EXPECT_EQ(channel(0).volEnvDone, 1);
+}
+
 TEST(VolumeEnvelope, SustainOnTheLoopStartHolds) {
     xmb::EnvelopeSpec e;
     e.points = {{0, 64}, {2, 0}, {4, 32}, {6, 64}};

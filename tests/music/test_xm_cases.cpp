@@ -31,7 +31,6 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
-    {"EnvLoops.xm", "envelope loops and sustain points with key-off"},
     {"EnvOff.xm", "key-off with the volume envelope off"},
     {"FT2PanLaw.xm", "panning follows a square-root law"},
     {"lowest.xm", "the lowest notes take the tracker's periods"},
