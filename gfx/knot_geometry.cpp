@@ -75,6 +75,7 @@ std::vector<KnotVertex> knotVertices(const KnotMesh& knot) {
 }
 
 void setUpShowKnot(KnotMesh& knot, int index) {
+    if (index == 0) knot.withReversedList = true;
     if (index == 1) knot.radiusScale = 4.0f;
     if (index == 2) {
         knot.heightAmplitude = 1.0f;

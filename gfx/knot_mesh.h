@@ -10,6 +10,10 @@
 // draw need the current context.
 #include "gfx/mesh_grid.h"
 
+#include <vector>
+
+struct KnotVertex;
+
 struct KnotMesh {
     float resolution = 10.0f;     // the grid step in both parameters is pi / resolution
     float angle = 0.0f;           // read by no operation of the knot
@@ -23,20 +27,32 @@ struct KnotMesh {
     float vEnd = 6.2831855f;      // 2 pi
     float radiusScale = 1.0f;     // S: factor on the centre curve's horizontal radius
     unsigned displayList = 0;     // GL display-list name, set by build
+    // Whether build also records reversedList: the same triangles, last first.
+    bool withReversedList = false;
+    unsigned reversedList = 0; // GL display-list name, set by build when asked for; else 0
 
     // The surface point at (u, v), radians.
     Vec3 position(float u, float v) const;
     // The vertex normal at (u, v); not of unit length in general (GL_NORMALIZE rescales it).
     Vec3 normal(float u, float v) const;
 
-    // Records the display list: white triangles with texture coordinates and normals.
+    // Records the display list: white triangles with texture coordinates and normals. With
+    // withReversedList, also the reversed list.
     void build();
+    // The same from the vertices knotVertices gave for this knot, so that the arithmetic can
+    // run elsewhere first.
+    void record(const std::vector<KnotVertex>& vertices);
     // Turns on 2-D texturing, lighting and light 0 and calls the list. Changes no matrix and
     // restores nothing.
     void draw();
+    // The same with the reversed list: each triangle as in the list, the triangles from the
+    // last to the first. Afterwards the current texture coordinate and normal are those the
+    // list leaves, as if draw had run. Needs a knot built with withReversedList.
+    void drawReversed();
 };
 
 // Sets up knots[index] of the show (0 to 2) as start-up builds it: the first with the
-// defaults, the second four times as wide, the third with a height amplitude and a tube
-// radius of 1. Start-up, the tests and the benchmarks all take the show's knots from here.
+// defaults (and its reversed list, for the knot trio), the second four times as wide, the
+// third with a height amplitude and a tube radius of 1. Start-up, the tests and the benchmarks all
+// take the show's knots from here.
 void setUpShowKnot(KnotMesh& knot, int index);

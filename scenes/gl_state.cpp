@@ -2,6 +2,12 @@
 
 #include <GL/gl.h>
 
+namespace {
+
+bool shortcuts = true;
+
+} // namespace
+
 void initGlState() {
     glShadeModel(GL_SMOOTH);
     glClearDepth(1.0);
@@ -28,14 +34,30 @@ void fadeScreen(float alpha, unsigned clearMask) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -1.0f);
-    glBegin(GL_QUADS);
-    glColor4f(0.0f, 0.0f, 0.0f, alpha);
-    glVertex3f(-1.0f, -1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, 0.0f);
-    glVertex3f(1.0f, 1.0f, 0.0f);
-    glVertex3f(-1.0f, 1.0f, 0.0f);
-    glEnd();
+    // With an alpha of 0 the blend gives destination x 1 + 0 x 0: every pixel stays as it
+    // was on any driver, so the quad is left out. Any other alpha is drawn, even one that
+    // rounds to no change in 8 bits on some drivers: whether it does depends on how the
+    // driver rounds (or dithers) its blend.
+    if (shortcuts && alpha == 0.0f) {
+        glColor4f(0.0f, 0.0f, 0.0f, alpha);
+    } else {
+        glBegin(GL_QUADS);
+        glColor4f(0.0f, 0.0f, 0.0f, alpha);
+        glVertex3f(-1.0f, -1.0f, 0.0f);
+        glVertex3f(1.0f, -1.0f, 0.0f);
+        glVertex3f(1.0f, 1.0f, 0.0f);
+        glVertex3f(-1.0f, 1.0f, 0.0f);
+        glEnd();
+    }
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
+}
+
+void setDrawingShortcuts(bool enabled) {
+    shortcuts = enabled;
+}
+
+bool drawingShortcuts() {
+    return shortcuts;
 }

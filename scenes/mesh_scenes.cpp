@@ -56,6 +56,31 @@ void drawEnneperTrioIn(GLfloat envMode, float secondSign) {
     drawSurfacesTwice(secondSign);
 }
 
+// The knot trio's three copies of knots[0]. Its blend takes nothing of the image under a
+// fragment (the destination factor, 1 - destination alpha, is 0), so each pixel ends as the
+// last fragment drawn there left it. Drawing every triangle in the opposite order and keeping
+// only the first fragment at each pixel (every fragment at depth 0 against a buffer cleared
+// to 1, GL_LESS) leaves the same pixels, and shades each pixel once instead of once per
+// layer. The matrices are built by the same steps as in the forward order. Leaves the depth
+// state as the trio had it: test off, GL_LEQUAL, range 0 to 1.
+void drawKnotCopiesLastFirst() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthRange(0.0, 0.0);
+    glPushMatrix();
+    glRotatef(2.0f * meshAngle, 1.0f, 1.0f, 1.0f);
+    glPushMatrix();
+    glRotatef(meshAngle, 0.2f, 0.4f, 0.3f);
+    knots[0].drawReversed();
+    glPopMatrix();
+    knots[0].drawReversed();
+    glPopMatrix();
+    knots[0].drawReversed();
+    glDepthRange(0.0, 1.0);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DEPTH_TEST);
+}
+
 } // namespace
 
 void drawEnneperTrio() {
@@ -105,11 +130,15 @@ void drawKnotTrio() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     // The rotations accumulate from copy to copy.
-    knots[0].draw();
-    glRotatef(2.0f * meshAngle, 1.0f, 1.0f, 1.0f);
-    knots[0].draw();
-    glRotatef(meshAngle, 0.2f, 0.4f, 0.3f);
-    knots[0].draw();
+    if (drawingShortcuts() && knots[0].reversedList != 0) {
+        drawKnotCopiesLastFirst();
+    } else {
+        knots[0].draw();
+        glRotatef(2.0f * meshAngle, 1.0f, 1.0f, 1.0f);
+        knots[0].draw();
+        glRotatef(meshAngle, 0.2f, 0.4f, 0.3f);
+        knots[0].draw();
+    }
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -176,6 +205,8 @@ void drawKnotQuartet() {
 }
 
 void drawAdditiveKnots() {
+    // The quartet goes to the rasteriser while the rest of the frame is prepared.
+    if (drawingShortcuts()) glFlush();
     fadeScreen(0.2f, GL_DEPTH_BUFFER_BIT); // also darkens the quartet just drawn
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
     glDisable(GL_DEPTH_TEST);

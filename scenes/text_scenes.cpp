@@ -38,6 +38,8 @@ const WordPlacement closingWords[CLOSING_WORD_COUNT] = {
 namespace {
 
 void drawWords(const WordPlacement* words, int count, bool windowed) {
+    // What the scene before drew goes to the rasteriser while the words are prepared.
+    if (drawingShortcuts()) glFlush();
     fadeScreen(0.0f, GL_DEPTH_BUFFER_BIT);
 
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);

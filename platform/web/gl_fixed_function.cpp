@@ -926,6 +926,9 @@ void glBlendFunc(GLenum source, GLenum destination) {
 void glDepthFunc(GLenum func) {
     emscripten_glDepthFunc(func);
 }
+void glDepthRange(GLclampd nearValue, GLclampd farValue) {
+    emscripten_glDepthRangef(static_cast<GLfloat>(nearValue), static_cast<GLfloat>(farValue));
+}
 void glDepthMask(GLboolean flag) {
     emscripten_glDepthMask(flag);
 }
