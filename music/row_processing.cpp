@@ -382,7 +382,11 @@ void processRow(Song* song) {
         c.changes = 0;
         c.lastEffect = cell.effect;
 
-        if (hasNote) {
+        // A note that its sample's relative note takes below C-0 starts the sample at the
+        // pitch the channel had (none at all before its first note).
+        const bool belowRange = hasNote && cell.note + sample.relativeNote - 1 < 0;
+        if (belowRange) c.changes = CHANGE_TRIGGER;
+        if (hasNote && !belowRange) {
             // E5y sets the finetune of this row's note; the next note without it uses the
             // sample's own again. E58 is neutral, E50 -128, E5F +112. A tone portamento's
             // note keeps the finetune of the note that sounds, whose sample it does not take.

@@ -166,11 +166,13 @@ void resetChannel(Channel& channel, const Sample& sample) {
 void updateVoice(Channel& channel, const Sample* sample, const Song* song) {
     Voice& voice = *channel.voice;
 
-    // An Amiga period sum of 0 has no frequency: the voice keeps its previous step. (In the
-    // linear table the sum stands for no period, as a positive delta raises the pitch: an
-    // arpeggio from a note an octave above C-8 down to C-8 makes it 0.)
-    if (!(song->flags & SONG_LINEAR_FREQUENCIES) &&
-        std::int64_t(channel.period) + channel.periodDelta == 0) {
+    // A period of 0 has no frequency: the voice keeps its previous step (none before the
+    // channel's first note). In the linear table a positive delta raises the pitch, so the
+    // period played is period - periodDelta there, period + periodDelta in the Amiga table.
+    const std::int64_t played = (song->flags & SONG_LINEAR_FREQUENCIES)
+                                    ? std::int64_t(channel.period) - channel.periodDelta
+                                    : std::int64_t(channel.period) + channel.periodDelta;
+    if (played == 0) {
         channel.changes &= ~CHANGE_FREQUENCY;
     }
     const std::uint8_t changes = channel.changes;

@@ -55,6 +55,32 @@ TEST(RowEffects, InstrumentWithoutNoteResetsWithoutRestarting) {
     EXPECT_EQ(voice(0).position, 50); // not restarted
 }
 
+TEST(RowEffects, ANoteBelowCZeroStartsTheSampleAtThePitchBefore) {
+    // Relative note -1: C-0 lies below the range. After D-0 (period 7616) it restarts the
+    // sample at D-0's pitch; as the channel's first note it plays at no pitch at all.
+    struct Case {
+        std::vector<const char*> rows;
+        int32_t period;
+        uint32_t speedInteger, speedFraction;
+    } cases[] = {
+        {{"D-0 01", "C-0 01"}, 7616, 0, 53857526}, // D-0 plays at 553 Hz
+        {{"C-0 01"}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {});
+        m.instruments[0].samples[0].relativeNote = -1;
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            xmb::setCell(m.patterns[0], 1, int(r), 0, xmb::cell(c.rows[r]));
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(6 * int(c.rows.size() - 1) + 1);
+        EXPECT_TRUE(channel(0).changes & CHANGE_TRIGGER) << c.rows.size();
+        EXPECT_EQ(channel(0).period, c.period) << c.rows.size();
+        EXPECT_EQ(voice(0).speedInteger, c.speedInteger) << c.rows.size();
+        EXPECT_EQ(voice(0).speedFraction, c.speedFraction) << c.rows.size();
+    }
+}
+
 TEST(RowEffects, PortamentoCellKeepsNoteInstrumentAndSample) {
     for (const char* slide : {"E-4 02 .. 310", "E-4 02 .. 500"}) {
         xmb::ModuleSpec m = harness::module(1, {"C-4 01 .. C10", slide}, 64, 1);

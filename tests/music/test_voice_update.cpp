@@ -133,24 +133,30 @@ TEST(UpdateVoice, FrequencyEqualToTheRateStepsOneSamplePerFrame) {
     EXPECT_EQ(f.voice.speedFraction, 0u);
 }
 
-TEST(UpdateVoice, AnAmigaPeriodSumOfZeroKeepsThePreviousStep) {
-    // In the linear table a positive delta raises the pitch, so the sum stands for no period:
-    // period 40 with delta -40 plays as period 80, 497 kHz, a step of 11 and a bit.
+TEST(UpdateVoice, APlayedPeriodOfZeroKeepsThePreviousStep) {
+    // The period played is period + delta in the Amiga table, period - delta in the linear
+    // one (a positive delta raises the pitch there): period 40 with delta -40 plays as 80,
+    // 497 kHz, a step of 11 and a bit.
     const struct Case {
         bool amiga;
+        int32_t delta;
         uint32_t speedInteger;
         uint8_t changes;
-    } cases[] = {{true, 3, CHANGE_VOLUME}, {false, 11, CHANGE_FREQUENCY | CHANGE_VOLUME}};
+    } cases[] = {
+        {true, -40, 3, CHANGE_VOLUME},
+        {false, 40, 3, CHANGE_VOLUME},
+        {false, -40, 11, CHANGE_FREQUENCY | CHANGE_VOLUME},
+    };
     for (const Case& c : cases) {
         Fixture f(c.amiga ? AMIGA : LINEAR);
         f.voice.speedInteger = 3;
         f.voice.speedFraction = 77;
         f.channel.period = 40;
-        f.channel.periodDelta = -40;
+        f.channel.periodDelta = c.delta;
         f.update(CHANGE_FREQUENCY | CHANGE_VOLUME);
-        EXPECT_EQ(f.voice.speedInteger, c.speedInteger) << c.amiga;
-        if (c.amiga) EXPECT_EQ(f.voice.speedFraction, 77u);
-        EXPECT_EQ(f.channel.changes, c.changes) << c.amiga;
+        EXPECT_EQ(f.voice.speedInteger, c.speedInteger) << c.amiga << " " << c.delta;
+        if (c.speedInteger == 3) EXPECT_EQ(f.voice.speedFraction, 77u);
+        EXPECT_EQ(f.channel.changes, c.changes) << c.amiga << " " << c.delta;
     }
 }
 
