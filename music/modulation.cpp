@@ -137,6 +137,7 @@ void tremolo(Channel& c) {
 }
 
 void tonePortamento(Channel& c) {
+    if (c.tonePortaTarget == 0) return; // no tone portamento has had a note yet
     const std::int32_t speed = c.tonePortaSpeed * 4;
     // Once it has reached its target, a tone portamento that goes on without a new note
     // puts the period back on the target at once, wherever a slide has taken it since.

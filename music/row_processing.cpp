@@ -122,7 +122,6 @@ void rowEffect(Channel& c, const RowContext& row) {
         if ((row.cell.volumeColumn >> 4) == 0xF && (row.cell.volumeColumn & 0x0F) != 0) {
             c.tonePortaSpeed = (row.cell.volumeColumn & 0x0F) * 16;
         }
-        c.tonePortaTarget = c.targetPeriod;
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_TRIGGER);
         glissandoOnTickZero(c, row.song);
         break;
@@ -132,7 +131,6 @@ void rowEffect(Channel& c, const RowContext& row) {
         vibrato(c);
         break;
     case EFFECT_TONE_PORTAMENTO_SLIDE:
-        c.tonePortaTarget = c.targetPeriod;
         rememberNonZero(c.volumeSlide, param);
         c.changes &= ~(CHANGE_FREQUENCY | CHANGE_TRIGGER);
         glissandoOnTickZero(c, row.song);
@@ -324,9 +322,8 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
         c.pan = limitPanSlide(std::int64_t(c.pan) + y);
         c.changes |= CHANGE_PAN;
         break;
-    case 0xF: // tone portamento: sets speed and target and suppresses the restart only
+    case 0xF: // tone portamento: sets the speed and suppresses the restart
         if (y != 0) c.tonePortaSpeed = y * 16;
-        c.tonePortaTarget = c.targetPeriod;
         c.changes &= ~CHANGE_TRIGGER;
         break;
     default: // 0x01..0x0F, 0x51..0x5F
@@ -398,6 +395,9 @@ void processRow(Song* song) {
             c.targetPeriod = notePeriod(song, c.realNote, finetune);
             c.finetune = finetune;
             c.tonePortaReached = 0;
+            // Only a tone portamento's own note gives it a target: after a note played
+            // plainly, a tone portamento without a note slides on to the target it had.
+            if (portamento) c.tonePortaTarget = c.targetPeriod;
             if (!portamento) c.period = c.targetPeriod;
             c.changes = CHANGE_TRIGGER;
         }

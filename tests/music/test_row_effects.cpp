@@ -320,8 +320,9 @@ TEST(RowEffects, VolumeColumnOnTickZero) {
         {0xD5, 40, 100, 40, 95, 1, 2, 3, 0, 9 | CHANGE_PAN},
         {0xD5, 40, 2, 40, -3, 1, 2, 3, 0, 9 | CHANGE_PAN}, // not clamped
         {0xE5, 40, 254, 40, 259, 1, 2, 3, 0, 9 | CHANGE_PAN},
-        {0xF2, 40, 100, 40, 100, 1, 2, 32, 4000, CHANGE_FREQUENCY},
-        {0xF0, 40, 100, 40, 100, 1, 2, 3, 4000, CHANGE_FREQUENCY},
+        // Mx sets the speed; the target comes from the cell's own note (processRow).
+        {0xF2, 40, 100, 40, 100, 1, 2, 32, 0, CHANGE_FREQUENCY},
+        {0xF0, 40, 100, 40, 100, 1, 2, 3, 0, CHANGE_FREQUENCY},
         {0x05, 40, 100, 40, 100, 1, 2, 3, 0, 9},
         {0x55, 40, 100, 40, 100, 1, 2, 3, 0, 9},
         {0x5F, 40, 100, 40, 100, 1, 2, 3, 0, 9},

@@ -136,6 +136,13 @@ TEST(TickEffects, ToneportamentoThatReachedItsTargetReturnsToItAtOnce) {
          3,
          period,
          {4608, 4608, 4608, 4608, 4480, 4480, 4480, 4488, 4496, 4496, 4480, 4480}},
+        // A note played plainly does not become the target: 3FF without a note slides
+        // back to D-4, the last tone portamento's own note.
+        {"3FF after a plain note",
+         {"C-4 01 .. ...", "D-4 .. .. 3FF", "E-4 01 .. ...", "... .. .. 3FF"},
+         2,
+         period,
+         {4608, 4608, 4608, 4480, 4352, 4352, 4352, 4480}},
         {"301 to a new note",
          {"C-4 01 .. ...", "D-4 .. .. 3FF", "... .. .. 202", "E-4 .. .. 301"},
          3,

@@ -42,7 +42,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"PatternDelays.xm",
      "the recording holds the first row of the second pattern for 32 ticks, as if X6x added "
      "ticks to the row; the tracker has no such command"},
-    {"Porta-Pickup.xm", "portamento with an instrument number picks up the new volume"},
     {"PortaDelay.xm", "tone portamento with a delayed note"},
     {"RetrigTick0.xm", "retrigger on tick 0"},
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
