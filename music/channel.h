@@ -51,7 +51,9 @@ struct Channel {
     std::int32_t autoVibratoPos;   // 0..255
     std::int32_t autoVibratoSweep; // ticks of auto-vibrato so far, capped at the instrument's sweep
     std::uint8_t keyReleased;      // 1 after key-off
-    std::uint8_t instrument;       // latched instrument, 0-based (cell instrument minus 1)
+    std::uint8_t instrument;       // instrument of the note playing, 0-based
+    std::uint8_t nextInstrument;   // the last instrument number a cell named (minus 1): the
+                                   // next note plays it; a cell without a note only names it
     std::uint8_t realNote;         // cell note + relativeNote - 1, in 8 bits
     std::int32_t targetPeriod;     // period of the most recent note
     std::int8_t finetune;          // finetune of the most recent note (its sample's, or E5y's)

@@ -359,8 +359,11 @@ void processRow(Song* song) {
             cell.note == KEY_OFF || (cell.effect == EFFECT_KEY_OFF && cell.param == 0);
         const bool hasNote = cell.note != 0 && !keyOff;
 
-        if (cell.instrument != 0 && !portamento && !keyOff) c.instrument = cell.instrument - 1;
-        if (hasNote && !portamento) c.note = cell.note - 1;
+        if (cell.instrument != 0 && !portamento) c.nextInstrument = cell.instrument - 1;
+        if (hasNote && !portamento) {
+            c.note = cell.note - 1;
+            c.instrument = c.nextInstrument;
+        }
 
         const Selection selection = selectInstrument(song, c);
         const Instrument& instrument = *selection.instrument;

@@ -136,7 +136,7 @@ void extendedEffectTick(Channel& c, TickContext& t) {
             if (cell.note == 0) {
                 // No note of its own: replay the last note that actually sounded.
                 c.note = c.soundedNote;
-                if (cell.instrument == 0) c.instrument = c.soundedInstrument;
+                c.instrument = cell.instrument != 0 ? c.nextInstrument : c.soundedInstrument;
                 c.realNote = c.soundedRealNote;
                 c.targetPeriod = c.soundedPeriod;
                 t.selection = selectInstrument(song, c);

@@ -81,6 +81,31 @@ TEST(RowEffects, ANoteBelowCZeroStartsTheSampleAtThePitchBefore) {
     }
 }
 
+TEST(RowEffects, InstrumentWithoutNoteIsPlayedByTheNextNote) {
+    // Instrument 1's sample has volume 50, instrument 2's volume 20. Row 1 names instrument 2
+    // without a note while instrument 1's note plays; row 2's note without an instrument.
+    struct Case {
+        const char* row1;
+        int32_t volume1;     // after row 1: from the sample still playing
+        uint8_t keyReleased; // after row 1
+    } cases[] = {{"... 02", 50, 0}, {"=== 02", 50, 1}};
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {"C-4 01", c.row1, "C-4"}, 64, 1);
+        m.instruments[0].samples[0].volume = 50;
+        m.instruments.push_back(harness::toneInstrument());
+        m.instruments[1].samples[0].volume = 20;
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(2);
+        EXPECT_EQ(channel(0).volume, c.volume1) << c.row1;
+        EXPECT_EQ(channel(0).keyReleased, c.keyReleased) << c.row1;
+        EXPECT_EQ(voice(0).sample, p.song->instruments[0].samples[0]) << c.row1;
+        p.tick();
+        EXPECT_EQ(channel(0).instrument, 1) << c.row1;
+        EXPECT_EQ(voice(0).sample, p.song->instruments[1].samples[0]) << c.row1;
+    }
+}
+
 TEST(RowEffects, PortamentoCellKeepsNoteInstrumentAndSample) {
     for (const char* slide : {"E-4 02 .. 310", "E-4 02 .. 500"}) {
         xmb::ModuleSpec m = harness::module(1, {"C-4 01 .. C10", slide}, 64, 1);

@@ -36,7 +36,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"NoteLimit.xm", "an instrument without a note at the top of the range"},
     {"NoteOff2.xm", "note-off with delays and instruments"},
     {"NoteOffFade.xm", "note-off fade-out with a volume envelope"},
-    {"NoteOffInstrChange.xm", "a note-off with an instrument number"},
     {"PanMemory.xm", "panning on a key-off row"},
     {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
     {"PatternDelays.xm",
