@@ -148,6 +148,9 @@ void rowEffect(Channel& c, const RowContext& row) {
         c.changes |= CHANGE_PAN;
         break;
     case EFFECT_SAMPLE_OFFSET: { // an offset past the sample's end stops the voice
+        // It belongs to the note that starts on its row: without one (no note, a tone
+        // portamento's note) neither the offset nor its memory changes.
+        if (!(c.changes & CHANGE_TRIGGER)) break;
         if (param != 0) c.sampleOffset = param;
         const std::uint64_t offset = std::uint64_t(c.sampleOffset) * 256;
         const std::uint64_t end = std::uint64_t(row.sample.loopStart) + row.sample.loopLength;

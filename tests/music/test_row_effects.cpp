@@ -276,9 +276,12 @@ TEST(RowEffects, SampleOffset) {
         {{"C-4 01 .. 904"}, -1, 0}, // at the end of the 1024-sample loop: stops
         {{"C-4 01 .. 9FF"}, -1, 0},
         {{"C-4 01 .. 902", "C-4 01 .. 900"}, 512, 0}, // a zero parameter repeats the last
-        {{"C-4 01", "... .. .. 903"}, 0, 768},        // no note: kept for the next trigger
-        {{"C-4 01", "... .. .. 903", "C-4 01"}, 768, 0},
-        {{"C-4 01", "... .. .. 905"}, -1, 0}, // past the end, even without a note
+        // Without a note of its own (none, or a tone portamento's) 9xx changes nothing, not
+        // even its memory.
+        {{"C-4 01", "... .. .. 903"}, 0, 0},
+        {{"C-4 01", "... .. .. 903", "C-4 01"}, 0, 0},
+        {{"C-4 01", "... .. .. 905"}, 0, 0},
+        {{"C-4 01 .. 902", "D-4 .. F9 903", "C-4 01 .. 900"}, 512, 0},
     };
     for (const Case& c : cases) {
         xmb::ModuleSpec m = harness::module(1, {}, 64, 1);
@@ -429,7 +432,7 @@ TEST(RowEffects, RememberedParameters) {
         {"... .. .. A12", "... .. .. 500", [] { return channel(0).volumeSlide; }, 0x12},
         {"... .. .. 534", "... .. .. 600", [] { return channel(0).volumeSlide; }, 0x34},
         {"... .. .. 656", "... .. .. A00", [] { return channel(0).volumeSlide; }, 0x56},
-        {"... .. .. 904", "... .. .. 900", [] { return channel(0).sampleOffset; }, 4},
+        {"C-4 01 .. 904", "C-4 01 .. 900", [] { return channel(0).sampleOffset; }, 4},
         {"... .. .. P21", "... .. .. P00", [] { return channel(0).panSlide; }, 0x21},
         {"... .. .. R24", "... .. .. R00", [] { return channel(0).retrigInterval; }, 4},
         {"... .. .. R24", "... .. .. R00", [] { return channel(0).retrigVolume; }, 2},

@@ -46,7 +46,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
     {"VibratoDouble.xm", "volume-column vibrato beside a 4xy vibrato vibrates twice a tick"},
     {"delay1.xm", "note delays without a note"},
-    {"porta-offset.xm", "volume-column portamento with a sample offset"},
     {"retrig.xm", "retrigger volume and tick-0 behaviour"},
 };
 
