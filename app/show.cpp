@@ -6,10 +6,13 @@
 #include "app/questions.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
+#include "gfx/enneper_geometry.h"
+#include "gfx/knot_geometry.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "platform/audio.h"
 #include "platform/dialogs.h"
+#include "platform/font_configuration.h"
 #include "platform/process.h"
 #include "platform/timer.h"
 #include "scenes/gl_state.h"
@@ -18,6 +21,9 @@
 
 #include <GL/gl.h>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,10 +52,39 @@ void askStartQuestions(bool* fullScreenAnswer, bool* musicAnswer) {
     *musicAnswer = music != Reply::No;
 }
 
+// Every vertex of the three knots (set up as the show has them) and the three surfaces.
+struct MeshVertices {
+    std::vector<KnotVertex> knots[3];
+    std::vector<SurfaceVertex> surfaces[3];
+};
+
+// Start-up work that needs no context. It reads the meshes' parameters and nothing else of
+// the program's state.
+void prepareBeforeContext(MeshVertices* vertices) {
+    platform::loadFontConfiguration();
+    for (int i = 0; i < 3; ++i)
+        vertices->knots[i] = knotVertices(knots[i]);
+    for (int i = 0; i < 3; ++i)
+        vertices->surfaces[i] = enneperVertices(surfaces[i]);
+}
+
 } // namespace
 
 bool startShow(bool fullScreenAnswer, bool musicAnswer) {
+    // While the window and its context come up (most of the start-up), a thread of its own
+    // loads the font configuration and works out every vertex of the meshes; the lists are
+    // recorded here once the context exists.
+    for (int i = 0; i < 3; ++i)
+        setUpShowKnot(knots[i], i);
+    MeshVertices vertices;
+    std::thread beside;
+    try {
+        beside = std::thread(prepareBeforeContext, &vertices);
+    } catch (const std::system_error&) {
+        prepareBeforeContext(&vertices); // a platform without threads (the web page)
+    }
     mainWindow = new GlWindow(TITLE, 0, 0, 640, 480, 32, fullScreenAnswer);
+    if (beside.joinable()) beside.join();
     if (!mainWindow->created()) {
         delete mainWindow;
         mainWindow = nullptr;
@@ -57,14 +92,11 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
     }
     initGlState();
 
-    // The knots, each after its parameters are set; then the surfaces, which print their
-    // vertices as they build.
-    for (int i = 0; i < 3; ++i) {
-        setUpShowKnot(knots[i], i);
-        knots[i].build();
-    }
-    for (EnneperMesh& surface : surfaces)
-        surface.build();
+    // The knots; then the surfaces, which print their vertices as they are recorded.
+    for (int i = 0; i < 3; ++i)
+        knots[i].record(vertices.knots[i]);
+    for (int i = 0; i < 3; ++i)
+        surfaces[i].record(vertices.surfaces[i]);
 
     for (TgaImage*& image : images)
         image = new TgaImage;

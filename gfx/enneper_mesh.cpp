@@ -16,10 +16,13 @@ void setVertexListing(bool enabled) {
 }
 
 void EnneperMesh::build() {
+    record(enneperVertices(*this));
+}
+
+void EnneperMesh::record(const std::vector<SurfaceVertex>& vertices) {
     displayList = glGenLists(1);
     glNewList(displayList, GL_COMPILE);
     glBegin(GL_TRIANGLES);
-    const std::vector<SurfaceVertex> vertices = enneperVertices(*this);
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const int corner = static_cast<int>(i % 6);
         // The list's only colour, given once per cell.

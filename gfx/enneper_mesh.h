@@ -11,6 +11,10 @@
 // current context.
 #include "gfx/mesh_grid.h"
 
+#include <vector>
+
+struct SurfaceVertex;
+
 struct EnneperMesh {
     float resolution = 6.0f; // the grid step in both parameters is pi / resolution
     float angle = 0.0f;      // degrees, applied by draw; advanced by the scenes
@@ -28,6 +32,9 @@ struct EnneperMesh {
     // Records the display list (grey 0.033 triangles, no texture coordinates) and prints
     // every vertex on standard output, as it goes.
     void build();
+    // The same from the vertices enneperVertices gave for this surface, so that the
+    // arithmetic can run elsewhere first.
+    void record(const std::vector<SurfaceVertex>& vertices);
     // Additive blending (SRC_ALPHA, ONE), depth test, lighting and culling off, 2-D texturing
     // on; replaces the model-view matrix by its own placement and calls the list. Restores
     // nothing; the texture environment, generation and binding are the caller's.

@@ -1,0 +1,11 @@
+#include "platform/font_configuration.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace platform {
+
+void loadFontConfiguration() {
+    FcInit();
+}
+
+} // namespace platform

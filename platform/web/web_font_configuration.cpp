@@ -1,0 +1,8 @@
+#include "platform/font_configuration.h"
+
+namespace platform {
+
+// The page's letters are built into it.
+void loadFontConfiguration() {}
+
+} // namespace platform
