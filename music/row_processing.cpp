@@ -16,6 +16,9 @@
 namespace {
 
 // What processRow keeps for the effects of one channel.
+// The highest note a sample can play (A#9, 0-based), its relative note included.
+constexpr std::int32_t HIGHEST_NOTE = 118;
+
 struct RowContext {
     Song* song;
     const Cell& cell;
@@ -385,11 +388,14 @@ void processRow(Song* song) {
         c.changes = 0;
         c.lastEffect = cell.effect;
 
-        // A note that its sample's relative note takes below C-0 starts the sample at the
-        // pitch the channel had (none at all before its first note).
-        const bool belowRange = hasNote && cell.note + sample.relativeNote - 1 < 0;
-        if (belowRange) c.changes = CHANGE_TRIGGER;
-        if (hasNote && !belowRange) {
+        // A note that its sample's relative note takes below C-0 restarts the sample at the
+        // pitch the channel had (none before its first note); one above A#9 is not played.
+        const std::int32_t sampleNote = cell.note + sample.relativeNote - 1;
+        // (A cell note past B-7, which only a malformed file holds, plays the silent sample.)
+        const bool outOfRange =
+            hasNote && cell.note <= 96 && (sampleNote < 0 || sampleNote > HIGHEST_NOTE);
+        if (outOfRange && sampleNote < 0) c.changes = CHANGE_TRIGGER;
+        if (hasNote && !outOfRange) {
             // E5y sets the finetune of this row's note; the next note without it uses the
             // sample's own again. E58 is neutral, E50 -128, E5F +112. A tone portamento's
             // note keeps the finetune of the note that sounds, whose sample it does not take.

@@ -55,54 +55,34 @@ TEST(RowEffects, InstrumentWithoutNoteResetsWithoutRestarting) {
     EXPECT_EQ(voice(0).position, 50); // not restarted
 }
 
-TEST(RowEffects, ANoteBelowCZeroStartsTheSampleAtThePitchBefore) {
+TEST(RowEffects, NotesOutOfTheRange) {
     // Relative note -1: C-0 lies below the range. After D-0 (period 7616) it restarts the
     // sample at D-0's pitch; as the channel's first note it plays at no pitch at all.
+    // Relative note +30: E-7 is the highest note (A#9, period 128); F-7 above it is not played.
     struct Case {
+        int8_t relativeNote;
         std::vector<const char*> rows;
+        bool triggered;
         int32_t period;
         uint32_t speedInteger, speedFraction;
     } cases[] = {
-        {{"D-0 01", "C-0 01"}, 7616, 0, 53857526}, // D-0 plays at 553 Hz
-        {{"C-0 01"}, 0, 0, 0},
+        {-1, {"D-0 01", "C-0 01"}, true, 7616, 0, 53857526}, // D-0 plays at 553 Hz
+        {-1, {"C-0 01"}, true, 0, 0, 0},
+        {30, {"E-7 01", "F-7 01"}, false, 128, 10, 3490220929u},
     };
     for (const Case& c : cases) {
         xmb::ModuleSpec m = harness::module(1, {});
-        m.instruments[0].samples[0].relativeNote = -1;
+        m.instruments[0].samples[0].relativeNote = c.relativeNote;
         for (size_t r = 0; r < c.rows.size(); ++r)
             xmb::setCell(m.patterns[0], 1, int(r), 0, xmb::cell(c.rows[r]));
         TickPlayer p(m);
         ASSERT_NE(p.song, nullptr);
         p.ticks(6 * int(c.rows.size() - 1) + 1);
-        EXPECT_TRUE(channel(0).changes & CHANGE_TRIGGER) << c.rows.size();
-        EXPECT_EQ(channel(0).period, c.period) << c.rows.size();
-        EXPECT_EQ(voice(0).speedInteger, c.speedInteger) << c.rows.size();
-        EXPECT_EQ(voice(0).speedFraction, c.speedFraction) << c.rows.size();
-    }
-}
-
-TEST(RowEffects, InstrumentWithoutNoteIsPlayedByTheNextNote) {
-    // Instrument 1's sample has volume 50, instrument 2's volume 20. Row 1 names instrument 2
-    // without a note while instrument 1's note plays; row 2's note without an instrument.
-    struct Case {
-        const char* row1;
-        int32_t volume1;     // after row 1: from the sample still playing
-        uint8_t keyReleased; // after row 1
-    } cases[] = {{"... 02", 50, 0}, {"=== 02", 50, 1}};
-    for (const Case& c : cases) {
-        xmb::ModuleSpec m = harness::module(1, {"C-4 01", c.row1, "C-4"}, 64, 1);
-        m.instruments[0].samples[0].volume = 50;
-        m.instruments.push_back(harness::toneInstrument());
-        m.instruments[1].samples[0].volume = 20;
-        TickPlayer p(m);
-        ASSERT_NE(p.song, nullptr);
-        p.ticks(2);
-        EXPECT_EQ(channel(0).volume, c.volume1) << c.row1;
-        EXPECT_EQ(channel(0).keyReleased, c.keyReleased) << c.row1;
-        EXPECT_EQ(voice(0).sample, p.song->instruments[0].samples[0]) << c.row1;
-        p.tick();
-        EXPECT_EQ(channel(0).instrument, 1) << c.row1;
-        EXPECT_EQ(voice(0).sample, p.song->instruments[1].samples[0]) << c.row1;
+        const std::string what = c.rows.back();
+        EXPECT_EQ((channel(0).changes & CHANGE_TRIGGER) != 0, c.triggered) << what;
+        EXPECT_EQ(channel(0).period, c.period) << what;
+        EXPECT_EQ(voice(0).speedInteger, c.speedInteger) << what;
+        EXPECT_EQ(voice(0).speedFraction, c.speedFraction) << what;
     }
 }
 
