@@ -106,35 +106,43 @@ TEST(VolumeEnvelope, SustainOnTheLoopEndDoesNotHoldWhileLooping) {
     expectVolumeEnvelope(p, {0, 32, 64, 48, 64, 48, 64, 48}, "sustain on the loop end");
 }
 
-TEST(VolumeEnvelope, ALoopEndingOnTheSustainPointEndsAtKeyOff) {
-    // Loop 1-2 with the sustain on point 2: it loops while the key is down; released, the
-    // envelope runs on past point 2 to its end. A loop that does not end on the sustain
-    // point goes on after key-off (SustainOnTheLoopStartHolds).
-    xmb::EnvelopeSpec e;
-    e.points = {{0, 0}, {2, 64}, {4, 32}, {6, 0}};
-    e.sustain = 2;
-    e.loopStart = 1;
-    e.loopEnd = 2;
-    e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
-    TickPlayer p(envelopeModule(e, 1));
-    ASSERT_NE(p.song, nullptr);
-    expectVolumeEnvelope(p, {0, 32, 64, 48, 64, 48}, "key down");
-    expectVolumeEnvelope(p, {32, 16, 0, 0}, "after key-off");
-    EXPECT_EQ(channel(0).volEnvDone, 1);
-}
-
-TEST(VolumeEnvelope, SustainOnTheLoopStartHolds) {
-    xmb::EnvelopeSpec e;
-    e.points = {{0, 64}, {2, 0}, {4, 32}, {6, 64}};
-    e.sustain = 1;
-    e.loopStart = 1;
-    e.loopEnd = 2;
-    e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
-    TickPlayer p(envelopeModule(e, 1));
-    ASSERT_NE(p.song, nullptr);
-    expectVolumeEnvelope(p, {64, 32, 0, 0, 0, 0}, "key down");
-    // Released: the loop runs from the sustain point on.
-    expectVolumeEnvelope(p, {0, 16, 0, 16, 0, 16}, "after key-off");
+TEST(VolumeEnvelope, LoopsAndTheSustainPointAtKeyOff) {
+    // Key-off on row 1 (tick 6). A loop that ends on the sustain point is a sustain loop:
+    // released, the envelope runs on past it to its end. A sustain on the loop start holds
+    // there, and once released the loop runs from it for ever.
+    struct Case {
+        const char* what;
+        std::vector<EnvelopePoint> points;
+        uint8_t sustain;
+        std::vector<int32_t> keyDown, released;
+        uint8_t done;
+    } cases[] = {
+        {"sustain on the loop end",
+         {{0, 0}, {2, 64}, {4, 32}, {6, 0}},
+         2,
+         {0, 32, 64, 48, 64, 48},
+         {32, 16, 0, 0},
+         1},
+        {"sustain on the loop start",
+         {{0, 64}, {2, 0}, {4, 32}, {6, 64}},
+         1,
+         {64, 32, 0, 0, 0, 0},
+         {0, 16, 0, 16, 0, 16},
+         0},
+    };
+    for (const Case& c : cases) {
+        xmb::EnvelopeSpec e;
+        e.points = c.points;
+        e.sustain = c.sustain;
+        e.loopStart = 1;
+        e.loopEnd = 2;
+        e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
+        TickPlayer p(envelopeModule(e, 1));
+        ASSERT_NE(p.song, nullptr);
+        expectVolumeEnvelope(p, c.keyDown, c.what);
+        expectVolumeEnvelope(p, c.released, c.what);
+        EXPECT_EQ(channel(0).volEnvDone, c.done) << c.what;
+    }
 }
 
 TEST(VolumeEnvelope, KeyOffStartsTheFadeOut) {
