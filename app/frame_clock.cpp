@@ -1,5 +1,4 @@
-#include "app/frame_clock.h"
-
+// The frame clock's two operations; its record is part of the show state.
 #include "platform/timer.h"
 #include "scenes/show_state.h"
 

@@ -79,7 +79,6 @@ void GlWindow::resetFields() {
     deviceContext = nullptr;
     renderContext = nullptr;
     windowHandle = nullptr;
-    moduleHandle = nullptr;
 }
 
 bool windowCreationDeclined() {
@@ -110,7 +109,6 @@ void GlWindow::destroy() {
 }
 
 bool GlWindow::createWindow() {
-    moduleHandle = platform::moduleHandle();
     platform::setWindowProcedure(windowProc);
     if (!platform::registerWindowClass(title)) {
         errorBox("Failed To Register The Window Class.");

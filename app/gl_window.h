@@ -20,7 +20,6 @@ class GlWindow {
     platform::NativeContext* renderContext = nullptr;
     platform::NativeWindow* windowHandle = nullptr;
     int pixelFormat; // not reset
-    void* moduleHandle = nullptr;
 
     GlWindow(const char* title, int x, int y, int width, int height, int colorBits,
              bool fullScreen);

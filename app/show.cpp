@@ -1,6 +1,5 @@
 #include "app/show.h"
 
-#include "app/frame_clock.h"
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/questions.h"
@@ -15,6 +14,7 @@
 #include "platform/font_configuration.h"
 #include "platform/process.h"
 #include "platform/timer.h"
+#include "resources/resource_ids.h"
 #include "scenes/gl_state.h"
 #include "scenes/show_assets.h"
 #include "scenes/show_state.h"
@@ -100,9 +100,9 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
 
     for (TgaImage*& image : images)
         image = new TgaImage;
-    images[0]->loadResource(114);
-    images[1]->loadResource(115);
-    images[2]->loadResource(116);
+    images[0]->loadResource(GLOW_CYAN_RESOURCE_ID);
+    images[1]->loadResource(SPOTS_RESOURCE_ID);
+    images[2]->loadResource(GLOW_RED_RESOURCE_ID);
     for (int i = 0; i < 3; ++i)
         textures[i] =
             new Texture(static_cast<int>(images[i]->width), static_cast<int>(images[i]->height),

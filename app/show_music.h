@@ -5,11 +5,12 @@
 //
 // Main thread only. loadMusic runs during start-up, before the mixing thread exists; freeSong
 // at teardown, before closeOutput.
+#include "resources/resource_ids.h"
+
 #include <cstdint>
 
 struct Song;
 
-constexpr unsigned MODULE_RESOURCE_ID = 109; // the embedded XM module
 // The module's name in the show's resource script. The module is found by its id; the name
 // only travels through loadMusic and loadSong, which pass it on unread.
 constexpr const char* MODULE_RESOURCE_NAME = "IDR_DATA4";

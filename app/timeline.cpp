@@ -20,8 +20,8 @@ void fadeToBlack() {
 
 const TimelineRow timeline[TIMELINE_ROWS] = {
     {0.0f, 12.6f, drawEnneperTrio, nullptr},
-    {12.6f, 25.5f, drawEnneperTrioBlended, nullptr},
-    {25.5f, 51.0f, drawRotatingBackdrop, drawInvitationWords},
+    {12.6f, INVITATION_ROW_START, drawEnneperTrioBlended, nullptr},
+    {INVITATION_ROW_START, 51.0f, drawRotatingBackdrop, drawInvitationWords},
     {51.0f, 76.7f, drawKnotTrio, nullptr},
     {76.7f, 102.7f, drawTexturedKnot, nullptr},
     {102.7f, 128.0f, drawKnotQuartet, drawAdditiveKnots},

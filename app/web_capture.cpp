@@ -3,7 +3,6 @@
 // no questions, windowed, silent. The page takes the canvas as a PNG at the first frame at or
 // after each time, and the music from the timeline's zero to the last time, rendered through
 // the player's own block path (16-bit stereo at 44,100 Hz), as a WAV file.
-#include "app/frame_clock.h"
 #include "app/show.h"
 #include "app/show_music.h"
 #include "app/timeline.h"

@@ -30,10 +30,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int inviteWebStart(int fullScreen, int music) {
     musicOn = music != 0;
     // Where the browser would not run its audio at 44,100 Hz, the player mixes at the rate
     // the audio context has.
-    const int rate = EM_ASM_INT({
-        var context = Module.inviteAudioContext;
-        return context ? context.sampleRate : 0;
-    });
+    const int rate = platform::deviceRate();
     setMusicRate(rate > 0 ? rate : SHOW_RATE);
     if (!startShow(fullScreen != 0, musicOn)) return 0;
     running = true;

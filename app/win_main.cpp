@@ -2,7 +2,10 @@
 #include "app/show.h"
 #include "platform/process.h"
 
-#include "platform/win32/win_native.h"
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h> // the entry's signature
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*showCommand*/) {

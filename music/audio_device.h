@@ -8,10 +8,18 @@
 // mixing thread while the ring plays (and may be called from any thread).
 #include <cstdint>
 
+// The player's refill, handed to the device when it opens, for a platform where the player
+// has no mixing thread (the browser): the device calls it with the bytes played so far, on the
+// controlling thread, before it reads the ring and after each stretch it has played. It mixes
+// the blocks the device has left and returns how many frames the device may play from there
+// before it calls again (to the end of the block being played); 0 when no ring plays. Where a
+// mixing thread runs, the device never calls it.
+using AudioRefill = uint32_t (*)(uint64_t bytesPlayed);
+
 struct AudioDevice {
     // Opens a stream of 16-bit signed stereo frames, left first, at `rate` frames a second.
     // Returns an opaque handle, or null when no device can be opened.
-    void* (*open)(int32_t rate);
+    void* (*open)(int32_t rate, AudioRefill refill);
     // Starts playing `frames` frames of `ring` from its start, looping over it for ever. The
     // ring stays owned by the caller and alive until reset or close.
     void (*play)(void* device, const int16_t* ring, int32_t frames);

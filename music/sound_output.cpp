@@ -64,6 +64,15 @@ void releaseRing() {
     out.header = RingHeader{};
 }
 
+// The refill a device without a mixing thread calls (audio_device.h).
+uint32_t refillFromDevice(uint64_t bytesPlayed) {
+    const SoundOutput& out = soundOutput;
+    refillRing(bytesPlayed);
+    if (out.pcmBuffer == nullptr || out.bufferFrames <= 0 || out.blockFrames <= 0) return 0;
+    const uint64_t at = (bytesPlayed / 4) % uint64_t(out.bufferFrames);
+    return uint32_t(out.blockFrames) - uint32_t(at % uint64_t(out.blockFrames));
+}
+
 } // namespace
 
 void setAudioDevice(const AudioDevice& device) {
@@ -84,7 +93,7 @@ bool initOutput(int32_t rate) {
     SoundOutput& out = soundOutput;
     out.sampleRate = rate;
     if (audioDevice.open == nullptr) return false;
-    out.device = audioDevice.open(rate);
+    out.device = audioDevice.open(rate, refillFromDevice);
     if (out.device == nullptr) return false;
     setOutputRate(rate);
     return true;

@@ -1,6 +1,8 @@
 #pragma once
-// Embedded read-only assets, found by their numeric id (the module is 109, the pictures
-// 114, 115 and 116). The bytes live as long as the process. Any thread may call this.
+// Embedded read-only assets, found by their numeric id (resource_ids.h names them). The bytes
+// live as long as the process. Any thread may call this.
+#include "resources/resource_ids.h"
+
 #include <cstddef>
 
 struct EmbeddedResource {

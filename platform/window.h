@@ -10,9 +10,6 @@ struct NativeWindow;   // a window that can carry an OpenGL drawable
 struct NativeDrawable; // the surface of a window that a context draws into ("device context")
 struct NativeContext;  // an OpenGL rendering context
 
-// A token for the running program (the module handle); never null.
-void* moduleHandle();
-
 // Brings up the windowing system and registers the window class under `className`. False
 // when there is no display to show a window on; a windowing system that only draws off
 // screen (SDL's offscreen and dummy drivers) counts as none unless allowed below.

@@ -1,6 +1,5 @@
 #include "scenes/mesh_scenes.h"
 
-#include "app/frame_clock.h"
 #include "gfx/angles.h"
 #include "scenes/gl_state.h"
 #include "scenes/show_assets.h"

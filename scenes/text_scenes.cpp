@@ -1,6 +1,5 @@
 #include "scenes/text_scenes.h"
 
-#include "app/frame_clock.h"
 #include "gfx/angles.h"
 #include "scenes/gl_state.h"
 #include "scenes/show_assets.h"
@@ -10,24 +9,24 @@
 #include <cmath>
 
 const WordPlacement invitationWords[INVITATION_WORD_COUNT] = {
-    {"GRUVANT", -1.9f, -0.3f, -4.0f, 25.5f, 28.0f},
-    {"INVITES", -1.7f, -0.3f, -4.0f, 28.0f, 31.0f},
-    {"YOU", -1.0f, -0.3f, -4.0f, 31.0f, 33.0f},
-    {"TO", -0.5f, -0.3f, -4.0f, 33.0f, 35.0f},
-    {"Tremavolk", -2.0f, 0.3f, -3.8f, 35.0f, 40.0f},
-    {"2001", -0.9f, -0.5f, -2.0f, 35.0f, 40.0f},
-    {"Helsinki", -2.0f, 0.3f, -4.0f, 40.0f, 42.0f},
-    {"Finland", -1.0f, -0.7f, -4.0f, 41.0f, 42.0f},
-    {"15..17", -2.0f, 0.3f, -4.0f, 42.0f, 44.0f},
-    {"June", -1.0f, -0.7f, -4.0f, 43.0f, 44.0f},
-    {"PC Demo", -1.7f, 0.7f, -4.0f, 44.0f, 48.0f},
-    {"64k intro", -1.7f, 0.0f, -4.0f, 45.0f, 48.0f},
-    {"Oldsk00l", -1.7f, -0.7f, -4.0f, 46.0f, 48.0f},
-    {"Linux demo", -2.2f, -1.3f, -4.0f, 47.0f, 48.0f},
-    {"Tracked", -1.7f, 0.7f, -4.0f, 48.0f, 49.0f},
-    {"Traced", -1.4f, 0.0f, -4.0f, 49.0f, 50.0f},
-    {"Ansi", -0.9f, -0.7f, -4.0f, 50.0f, 51.0f},
-    {"Wild", -0.9f, -1.4f, -4.0f, 51.0f, 52.0f},
+    {"GRUVANT", -1.9f, -0.3f, -4.0f, 0.0f, 2.5f},
+    {"INVITES", -1.7f, -0.3f, -4.0f, 2.5f, 5.5f},
+    {"YOU", -1.0f, -0.3f, -4.0f, 5.5f, 7.5f},
+    {"TO", -0.5f, -0.3f, -4.0f, 7.5f, 9.5f},
+    {"Tremavolk", -2.0f, 0.3f, -3.8f, 9.5f, 14.5f},
+    {"2001", -0.9f, -0.5f, -2.0f, 9.5f, 14.5f},
+    {"Helsinki", -2.0f, 0.3f, -4.0f, 14.5f, 16.5f},
+    {"Finland", -1.0f, -0.7f, -4.0f, 15.5f, 16.5f},
+    {"15..17", -2.0f, 0.3f, -4.0f, 16.5f, 18.5f},
+    {"June", -1.0f, -0.7f, -4.0f, 17.5f, 18.5f},
+    {"PC Demo", -1.7f, 0.7f, -4.0f, 18.5f, 22.5f},
+    {"64k intro", -1.7f, 0.0f, -4.0f, 19.5f, 22.5f},
+    {"Oldsk00l", -1.7f, -0.7f, -4.0f, 20.5f, 22.5f},
+    {"Linux demo", -2.2f, -1.3f, -4.0f, 21.5f, 22.5f},
+    {"Tracked", -1.7f, 0.7f, -4.0f, 22.5f, 23.5f},
+    {"Traced", -1.4f, 0.0f, -4.0f, 23.5f, 24.5f},
+    {"Ansi", -0.9f, -0.7f, -4.0f, 24.5f, 25.5f},
+    {"Wild", -0.9f, -1.4f, -4.0f, 25.5f, 26.5f},
 };
 
 const WordPlacement closingWords[CLOSING_WORD_COUNT] = {
@@ -70,7 +69,9 @@ void drawWords(const WordPlacement* words, int count, bool windowed) {
         glEnable(GL_TEXTURE_GEN_S);
         glEnable(GL_TEXTURE_GEN_T);
         glRotatef(sway, 1.0f, 0.0f, 0.0f);
-        if (!windowed || (w.lower < demoTime && demoTime <= w.upper)) font->print(w.word);
+        if (!windowed || (INVITATION_ROW_START + w.lower < demoTime &&
+                          demoTime <= INVITATION_ROW_START + w.upper))
+            font->print(w.word);
     }
 
     glMatrixMode(GL_TEXTURE);

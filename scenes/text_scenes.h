@@ -4,8 +4,11 @@
 // backdrop, drawClosingWords after the Enneper finale, once a frame inside their timeline
 // windows. Main thread, context current; both advance swayPhase.
 
+// The invitation's row of the timeline begins here (seconds); its words' times count from it.
+const float INVITATION_ROW_START = 25.5f;
+
 // A word of a scene: where it stands (a model-view translation from the eye, in scene units)
-// and when it shows: while lower < demoTime <= upper.
+// and when it shows: while lower < demoTime - INVITATION_ROW_START <= upper.
 struct WordPlacement {
     const char* word;
     float x, y, z;

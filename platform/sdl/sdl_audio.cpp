@@ -49,7 +49,7 @@ void fillChunk(void* user, Uint8* stream, int length) {
     audio->bytesPlayed.store(played + static_cast<std::uint64_t>(length));
 }
 
-void* openDevice(std::int32_t rate) {
+void* openDevice(std::int32_t rate, AudioRefill /*refill: the mixing thread refills*/) {
     // The sound libraries under SDL (ALSA above all) write their own lines while they look
     // for a device that is not there; the program says in one line of its own that it runs
     // without music.
@@ -122,6 +122,10 @@ void installAudioDevice() {
     device.close = closeDevice;
     device.raiseThreadPriority = raiseThreadPriority;
     setAudioDevice(device);
+}
+
+int deviceRate() {
+    return 0; // SDL converts any rate
 }
 
 } // namespace platform

@@ -57,11 +57,6 @@ void setWindowProcedure(WindowProcedure procedure) {
     windowProcedure = procedure;
 }
 
-void* moduleHandle() {
-    static char token;
-    return &token;
-}
-
 void allowOffscreenDisplay(bool allowed) {
     offscreenAllowed = allowed;
 }

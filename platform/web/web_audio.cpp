@@ -1,8 +1,8 @@
 // The audio device on the web: Web Audio, fed from the player's ring on the page's main
 // thread. There is no mixing thread in the browser; instead, whenever Web Audio asks for
 // sound, the device takes it from the ring up to the end of the block being played, counts it
-// as played, and lets the player refill the blocks it has left (refillRing), block after
-// block: the same refill a mixing thread would make, never late.
+// as played, and lets the player refill the blocks it has left (the refill it was handed when
+// it opened), block after block: the same refill a mixing thread would make, never late.
 // Web Audio asks through a small audio worklet where the browser has them: it plays on the
 // audio thread from chunks it asks the page for ahead of time (messages, which a hidden tab
 // still delivers, unlike its timers). Where there are none (a page served without a secure
@@ -12,7 +12,6 @@
 #include "platform/audio.h"
 
 #include "music/audio_device.h"
-#include "music/sound_output.h"
 
 #include <cstdint>
 #include <emscripten/emscripten.h>
@@ -22,6 +21,7 @@ namespace platform {
 namespace {
 
 struct WebAudio {
+    AudioRefill refill = nullptr;
     const std::int16_t* ring = nullptr;
     std::uint32_t ringFrames = 0;
     std::uint64_t bytesPlayed = 0;
@@ -35,12 +35,13 @@ WebAudio webAudio;
 // The longest copy the page keeps, in frames (about three minutes at 44,100 Hz).
 const std::size_t DELIVERED_LIMIT = 8000000;
 
-void* openDevice(std::int32_t rate) {
+void* openDevice(std::int32_t rate, AudioRefill refill) {
     const int contextRate = EM_ASM_INT({
         var context = Module.inviteAudioContext;
         return context && context.state != 'closed' ? context.sampleRate : 0;
     });
-    if (contextRate == 0 || contextRate != rate) return nullptr;
+    if (contextRate == 0 || contextRate != rate || refill == nullptr) return nullptr;
+    webAudio.refill = refill;
     webAudio.ring = nullptr;
     webAudio.ringFrames = 0;
     webAudio.bytesPlayed = 0;
@@ -209,6 +210,13 @@ void installAudioDevice() {
     setAudioDevice(device);
 }
 
+int deviceRate() {
+    return EM_ASM_INT({
+        var context = Module.inviteAudioContext;
+        return context ? context.sampleRate : 0;
+    });
+}
+
 } // namespace platform
 
 using platform::webAudio;
@@ -221,12 +229,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* inviteWebAudioRender(int frames) {
     float* right = left + frames;
     const std::uint32_t ringFrames = webAudio.ringFrames;
     if (!webAudio.ring || ringFrames == 0) return left;
-    const std::uint32_t blockFrames = ringFrames / BLOCK_COUNT;
     int done = 0;
     while (done < frames) {
         const std::uint32_t at =
             static_cast<std::uint32_t>((webAudio.bytesPlayed / 4) % ringFrames);
-        std::uint32_t run = blockFrames > 0 ? blockFrames - at % blockFrames : ringFrames - at;
+        // The player mixes what the device has left and says how far it may read from here.
+        std::uint32_t run = webAudio.refill(webAudio.bytesPlayed);
+        if (run == 0 || run > ringFrames - at) run = ringFrames - at;
         if (run > static_cast<std::uint32_t>(frames - done))
             run = static_cast<std::uint32_t>(frames - done);
         const std::int16_t* source = webAudio.ring + std::size_t(at) * 2;
@@ -240,9 +249,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* inviteWebAudioRender(int frames) {
                                       source + std::size_t(run) * 2);
         done += static_cast<int>(run);
         webAudio.bytesPlayed += std::uint64_t(run) * 4;
-        // The player refills what the device has left (nothing once no song plays).
-        refillRing(webAudio.bytesPlayed);
     }
+    // The block just left is mixed now, not at the next request.
+    webAudio.refill(webAudio.bytesPlayed);
     return left;
 }
 

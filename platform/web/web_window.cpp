@@ -73,10 +73,6 @@ void setWindowProcedure(WindowProcedure procedure) {
     windowProcedure = procedure;
 }
 
-void* moduleHandle() {
-    return &theWindow;
-}
-
 bool registerWindowClass(const char*) {
     return true;
 }

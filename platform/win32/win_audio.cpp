@@ -24,7 +24,7 @@ struct WaveOut {
 
 WaveOut waveOut;
 
-void* openDevice(std::int32_t rate) {
+void* openDevice(std::int32_t rate, AudioRefill /*refill: the mixing thread refills*/) {
     WAVEFORMATEX format = {};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 2;
@@ -110,6 +110,10 @@ void installAudioDevice() {
     device.close = closeDevice;
     device.raiseThreadPriority = raiseThreadPriority;
     setAudioDevice(device);
+}
+
+int deviceRate() {
+    return 0; // the wave-out device opens at the rate asked
 }
 
 } // namespace platform

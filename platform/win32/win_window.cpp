@@ -32,10 +32,6 @@ const char* lastWindowError() {
     return windowError.c_str();
 }
 
-void* moduleHandle() {
-    return GetModuleHandleA(nullptr);
-}
-
 bool registerWindowClass(const char* className) {
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;

@@ -4,7 +4,6 @@
 // same start, frame by frame, byte for byte.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/frame_clock.h"
 #include "app/show.h"
 #include "app/timeline.h"
 #include "gfx/read_back.h"

@@ -2,7 +2,6 @@
 // stacks and matrix mode they leave, the angles they advance, and what they put on screen.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/frame_clock.h"
 #include "app/gl_window.h"
 #include "gfx/enneper_geometry.h"
 #include "gfx/knot_geometry.h"

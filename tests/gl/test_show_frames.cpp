@@ -3,7 +3,6 @@
 // mesh rows and of the closing fade would notice.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/frame_clock.h"
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/show.h"

@@ -3,7 +3,6 @@
 // words in frames of the real show captured on the simulated clock.
 #include "tests/gl/support/gl_fixture.h"
 
-#include "app/frame_clock.h"
 #include "app/gl_window.h"
 #include "scenes/show_assets.h"
 #include "scenes/show_state.h"

@@ -113,7 +113,7 @@ std::atomic<uint64_t> devicePlayed{0};
 std::atomic<uint64_t> devicePolls{0};
 const int16_t* deviceRing = nullptr;
 
-void* deviceOpen(int32_t) {
+void* deviceOpen(int32_t, AudioRefill) {
     return &devicePlayed;
 }
 void devicePlay(void*, const int16_t* ring, int32_t) {

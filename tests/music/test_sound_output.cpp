@@ -37,7 +37,7 @@ struct FakeDevice {
 };
 FakeDevice fake;
 
-void* fakeOpen(int32_t rate) {
+void* fakeOpen(int32_t rate, AudioRefill) {
     if (fake.refuseOpen) return nullptr;
     ++fake.opens;
     fake.rate = rate;

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 std::atomic<int64_t> playStart{0};
 std::atomic<int> opened{0};
 
-void* deviceOpen(int32_t) {
+void* deviceOpen(int32_t, AudioRefill) {
     ++opened;
     return &opened;
 }

@@ -1,6 +1,5 @@
 // The frame clock on a simulated millisecond timer: a measurement every five frames, 0 before
 // it, the step of the drawn frame added to meshAngle, right across the timer's wrap.
-#include "app/frame_clock.h"
 #include "app/timeline.h"
 #include "platform/timer.h"
 #include "scenes/show_state.h"

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     const std::uint64_t ringBytes = std::uint64_t(ringFrames) * 4;
 
     platform::installAudioDevice();
-    void* device = audioDevice.open(rate);
+    void* device = audioDevice.open(rate, nullptr); // the wave-out device needs no refill
     if (!device) {
         std::printf("no device\n");
         return 3;

@@ -8,7 +8,6 @@
 // Prints one line per frame written, with the GL errors and matrix stack depths seen so far.
 // Exit code 0 when the timeline ran to its end, every frame was written and no pass left a GL
 // error or an unbalanced matrix stack; 1 otherwise.
-#include "app/frame_clock.h"
 #include "app/show.h"
 #include "app/timeline.h"
 #include "gfx/read_back.h"

@@ -14,7 +14,6 @@
 // the timeline's zero, so that frames and sound line up; the video's sound is the same render.
 // Every file is written complete or not at all (tools/common/output_file.h); SIGINT and
 // SIGTERM end the capture, leaving no partial file.
-#include "app/frame_clock.h"
 #include "app/message_pump.h"
 #include "app/show.h"
 #include "app/show_music.h"
