@@ -21,8 +21,10 @@ target_include_directories(invite_web_show PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(invite_web_show PUBLIC invite_logic invite_show_music invite_platform)
 target_compile_options(invite_web_show PRIVATE ${INVITE_WEB_FLAGS})
 
-# The entry and the capture mode, which the page calls by name.
-add_executable(invite ${CMAKE_SOURCE_DIR}/app/web_main.cpp ${CMAKE_SOURCE_DIR}/app/web_capture.cpp)
+# The entry and the capture mode, which the page calls by name, over the capture engine (which
+# reads its times as the tools read numbers).
+add_executable(invite ${CMAKE_SOURCE_DIR}/app/web_main.cpp ${CMAKE_SOURCE_DIR}/app/web_capture.cpp
+  ${CMAKE_SOURCE_DIR}/app/show_capture.cpp ${CMAKE_SOURCE_DIR}/tools/common/arguments.cpp)
 target_link_libraries(invite PRIVATE invite_web_show)
 target_compile_options(invite PRIVATE ${INVITE_WEB_FLAGS})
 target_link_options(invite PRIVATE ${INVITE_WEB_FLAGS} ${INVITE_WEB_LINK_FLAGS})

@@ -1,9 +1,10 @@
 // invite-capture: the show on a simulated clock, writing chosen frames as PNG files, or the
 // whole show (or a span of it) as one video with its music.
 //
-// Every frame of the real timeline runs from 0, the millisecond timer advancing 1000/N ms a
-// frame (N defaults to 60). With --at, the first frame whose demoTime is at or after each Ti
-// (seconds) is written as DIR/frame_MMMMMM.png, MMMMMM being Ti in whole milliseconds; with
+// A front end over the capture engine (app/show_capture.h), which runs every frame of the
+// real timeline from 0 on a simulated clock, 1000/N ms a frame (N defaults to 60). With --at, the
+// first frame whose demoTime is at or after each Ti (seconds) is written as DIR/frame_MMMMMM.png,
+// MMMMMM being Ti in whole milliseconds; with
 // --all every frame is written as DIR/frame_NNNNN.png. With --video, the frames from --from to
 // --to go straight from the read-back to the encoder, with the music of the same span. Frames
 // are 640 x 480 RGB read from the back buffer before the swap, or drawn at --size into an
@@ -15,17 +16,11 @@
 // Every file is written complete or not at all (tools/common/output_file.h); SIGINT and
 // SIGTERM end the capture, leaving no partial file.
 #include "app/message_pump.h"
-#include "app/show.h"
+#include "app/show_capture.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
-#include "gfx/enneper_mesh.h"
 #include "gfx/read_back.h"
-#include "music/offline_render.h"
-#include "music/sound_output.h"
-#include "music/xm_loader.h"
-#include "platform/dialogs.h"
 #include "platform/process.h"
-#include "platform/timer.h"
 #include "platform/window.h"
 #include "scenes/show_state.h"
 #include "tools/capture/capture_options.h"
@@ -34,7 +29,6 @@
 #include "tools/capture/progress_line.h"
 #include "tools/capture/video_encoder.h"
 #include "tools/common/output_file.h"
-#include "tools/common/wav_file.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -52,86 +46,30 @@
 namespace {
 
 const int WINDOW_WIDTH = 640, WINDOW_HEIGHT = 480;
-const std::int32_t AUDIO_RATE = SHOW_RATE;
 
+// What the front end keeps across the frames of a run.
 struct Capture {
     const CaptureOptions* options = nullptr;
-    double msPerFrame = 0;
-    long passes = 0;     // the frames to simulate: the last one asked for is passes - 1
-    long videoFirst = 0; // the video's frames: [videoFirst, videoEnd)
-    long videoEnd = 0;
     OffscreenTarget* target = nullptr; // null: the window's back buffer
     VideoEncoder* video = nullptr;
     const std::vector<std::int16_t>* music = nullptr; // from the timeline's zero
     ProgressLine* progress = nullptr;
 
-    std::size_t nextTarget = 0;
-    long frameIndex = 0;
     long pngsWritten = 0;
     long spanEndMs = 0;               // the end of the last frame written so far
     std::string failure;              // the first write error
     std::vector<std::uint8_t> pixels; // RGBA, rows bottom first
 };
 
-// The simulated clock: whole milliseconds of a frame counter advancing 1000/N ms a frame.
-double simulatedMs = 0.0;
-std::uint32_t simulatedTimer() {
-    return static_cast<std::uint32_t>(std::floor(simulatedMs));
-}
-
-long frameMs(long frame, double msPerFrame) {
-    return static_cast<long>(std::floor(frame * msPerFrame));
-}
-
-// The first frame that starts at or after `ms`.
-long firstFrameAt(long ms, double msPerFrame) {
-    long frame = static_cast<long>(ms / msPerFrame);
-    while (frame > 0 && frameMs(frame - 1, msPerFrame) >= ms)
-        --frame;
-    while (frameMs(frame, msPerFrame) < ms)
-        ++frame;
-    return frame;
-}
-
-// The music's first sample of frame `frame`, at `fps` frames a second.
-std::int64_t frameSample(long frame, long fps) {
-    return static_cast<std::int64_t>(frame) * AUDIO_RATE / fps;
-}
-
-// `frames` stereo frames of the music from the timeline's zero, through the same block path
-// the device plays.
-bool renderMusic(std::int64_t frames, std::vector<std::int16_t>* out) {
-    installShowModule();
-    Song* song = loadSong(MODULE_RESOURCE_NAME, nullptr);
-    if (!song) {
-        std::fprintf(stderr, "invite-capture: the show's module did not load: %s\n",
-                     lastLoadError());
-        return false;
-    }
-    out->clear();
-    out->reserve(static_cast<std::size_t>(frames) * 2);
-    const std::int64_t written =
-        renderSong(song, AUDIO_RATE, frames, false, [out](const int16_t* pcm, int32_t n) {
-            out->insert(out->end(), pcm, pcm + std::size_t(n) * 2);
-        });
-    freeSong(song);
-    return written == frames;
-}
-
-// Writes the first `frames` stereo frames as a WAV file; "" on success, else the reason.
-std::string writeWav(const std::string& path, const std::vector<std::int16_t>& samples,
-                     std::size_t frames) {
+// Writes the music from the timeline's zero to `endMs` as a WAV file; "" on success, else the
+// reason.
+std::string writeWav(const std::string& path, long endMs, std::vector<std::int16_t>* music) {
+    std::string why;
+    const std::string wav = captureWav(endMs, music, &why);
+    if (wav.empty()) return "cannot write " + path + ": " + why;
     tools::OutputFile out;
     if (!out.open(path)) return out.error();
-    const std::string header = tools::wavHeader(AUDIO_RATE, static_cast<std::uint32_t>(frames * 4));
-    bool ok = out.write(header.data(), header.size());
-    std::vector<unsigned char> bytes(frames * 4);
-    for (std::size_t i = 0; i < frames * 2; ++i) {
-        const auto v = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<unsigned char>(v);
-        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-    }
-    ok = ok && out.write(bytes.data(), bytes.size()) && out.commit();
+    const bool ok = out.write(wav.data(), wav.size()) && out.commit();
     return ok ? "" : out.error();
 }
 
@@ -161,12 +99,10 @@ RgbImage pngImage(const Capture& c) {
     return image;
 }
 
-void beforeSwap(void* user) {
+void takeFrame(const CaptureFrame& frame, void* user) {
     Capture& c = *static_cast<Capture*>(user);
     const CaptureOptions& o = *c.options;
-    const long k = c.frameIndex;
-    const long elapsedMs = static_cast<long>(platform::milliseconds() - frameClock.startTime);
-    const long frameEndMs = frameMs(k + 1, c.msPerFrame);
+    const long k = frame.index;
     if (c.target) {
         // A size event of the window would have drawn this frame at the window's size.
         GLint viewport[4] = {0, 0, 0, 0};
@@ -176,12 +112,11 @@ void beforeSwap(void* user) {
             quitRequested = 1;
         }
     }
-    const bool pending =
-        c.nextTarget < o.targetsMs.size() && elapsedMs >= o.targetsMs[c.nextTarget];
-    const bool inVideo = c.video && k >= c.videoFirst && k < c.videoEnd;
+    const bool pending = frame.timeEnd > frame.firstTime;
+    const bool inVideo = c.video && frame.inSpan;
     if (c.failure.empty() && (o.all || pending || inVideo)) {
         readFrame(c);
-        c.spanEndMs = frameEndMs;
+        c.spanEndMs = frame.endMs;
     }
     bool haveImage = false;
     RgbImage image;
@@ -196,11 +131,9 @@ void beforeSwap(void* user) {
         std::snprintf(name, sizeof name, "/frame_%05ld.png", k);
         write(name, true);
     }
-    while (c.failure.empty() && c.nextTarget < o.targetsMs.size() &&
-           elapsedMs >= o.targetsMs[c.nextTarget]) {
-        std::snprintf(name, sizeof name, "/frame_%06ld.png", o.targetsMs[c.nextTarget]);
+    for (std::size_t t = frame.firstTime; t < frame.timeEnd && c.failure.empty(); ++t) {
+        std::snprintf(name, sizeof name, "/frame_%06ld.png", captureSchedule().atMs[t]);
         write(name, false);
-        ++c.nextTarget;
     }
     if (inVideo && c.failure.empty()) {
         // The frame, then the music that plays while it is shown.
@@ -212,7 +145,7 @@ void beforeSwap(void* user) {
         }
     }
     if (c.target) c.target->unbind(WINDOW_WIDTH, WINDOW_HEIGHT);
-    c.progress->update(k + 1, elapsedMs / 1000.0);
+    c.progress->update(k + 1, frame.elapsedMs / 1000.0);
 }
 
 // Makes the frames' folder where it does not exist and checks that files can be made in it;
@@ -260,38 +193,27 @@ int main(int argc, char** argv) {
         tools::checkWritable(options.wavPath, &problem);
     if (!problem.empty()) return refuse(problem);
 
+    CaptureSchedule schedule;
+    schedule.fps = options.fps;
+    schedule.atMs = options.targetsMs;
+    schedule.all = options.all;
+    schedule.span = !options.videoPath.empty();
+    schedule.fromMs = options.fromMs;
+    schedule.toMs = options.toMs;
+
     Capture capture;
     capture.options = &options;
-    capture.msPerFrame = 1000.0 / static_cast<double>(options.fps);
-    const double msPerFrame = capture.msPerFrame;
-    if (options.all)
-        capture.passes = firstFrameAt(static_cast<long>(SHOW_END * 1000), msPerFrame) + 1;
-    if (!options.targetsMs.empty())
-        capture.passes =
-            std::max(capture.passes, firstFrameAt(options.targetsMs.back(), msPerFrame) + 1);
-    if (!options.videoPath.empty()) {
-        capture.videoFirst = firstFrameAt(options.fromMs, msPerFrame);
-        capture.videoEnd = firstFrameAt(options.toMs, msPerFrame);
-        capture.passes = std::max(capture.passes, capture.videoEnd);
-    }
-
-    // A batch run: no box ever waits for an answer, keys do nothing, and an off-screen display
-    // is as good as a window.
-    platform::setBoxesEnabled(false);
-    platform::allowOffscreenDisplay(true);
-    setKeysEndShow(false);
-    setVertexListing(options.listing);
-    platform::setTimerSource(simulatedTimer);
-    if (!startShow(false, false)) {
+    if (!startCapture(schedule, options.listing)) {
         const char* why = platform::lastWindowError();
         std::fprintf(stderr, "invite-capture: the window could not be opened%s%s\n",
                      *why ? ": " : "", why);
         return 1;
     }
+    const CapturePlan& plan = capturePlan();
     OffscreenTarget offscreen;
     if (options.width != WINDOW_WIDTH || options.height != WINDOW_HEIGHT) {
         if (!offscreen.create(options.width, options.height, &problem)) {
-            endShow(false);
+            endCapture();
             return refuse("--size " + std::to_string(options.width) + "x" +
                           std::to_string(options.height) + ": " + problem);
         }
@@ -305,14 +227,14 @@ int main(int argc, char** argv) {
     std::vector<std::int16_t> music;
     VideoEncoder video;
     if (!options.videoPath.empty()) {
-        if (!renderMusic(frameSample(capture.passes + 1, options.fps), &music)) {
-            endShow(false);
-            std::fprintf(stderr, "invite-capture: the music did not render\n");
+        if (!renderCaptureMusic(frameSample(plan.passes + 1, options.fps), &music, &problem)) {
+            endCapture();
+            std::fprintf(stderr, "invite-capture: %s\n", problem.c_str());
             return 1;
         }
         if (!video.open(options.videoPath, format, options.width, options.height,
-                        static_cast<int>(options.fps), options.crf, AUDIO_RATE)) {
-            endShow(false);
+                        static_cast<int>(options.fps), options.crf, SHOW_RATE)) {
+            endCapture();
             std::fprintf(stderr, "invite-capture: %s\n", video.error().c_str());
             return 1;
         }
@@ -320,19 +242,16 @@ int main(int argc, char** argv) {
         capture.music = &music;
     }
 
-    ProgressLine progress(capture.passes);
+    ProgressLine progress(plan.passes);
     capture.progress = &progress;
     for (;;) {
         if (capture.target) capture.target->bind();
-        if (!runPass(beforeSwap, &capture)) break;
-        ++capture.frameIndex;
-        simulatedMs = capture.frameIndex * msPerFrame;
-        if (capture.frameIndex >= capture.passes) break;
+        if (!captureFrame(takeFrame, &capture) || captureDone()) break;
     }
     progress.finish();
     const float endedAt = demoTime;
-    const bool finished = capture.frameIndex >= capture.passes;
-    endShow(false);
+    const bool finished = captureDone();
+    endCapture();
     std::fflush(stdout);
     if (!capture.failure.empty()) {
         std::fprintf(stderr, "invite-capture: %s\n", capture.failure.c_str());
@@ -349,30 +268,24 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "invite-capture: %s\n", video.error().c_str());
             return 1;
         }
-        const long frames = capture.videoEnd - capture.videoFirst;
+        const long frames = plan.spanEnd - plan.spanFirst;
         std::error_code error;
         const auto bytes = std::filesystem::file_size(options.videoPath, error);
         std::fprintf(stderr,
                      "invite-capture: wrote %s: %.3f s from %.3f s, %ld frames at %dx%d, %ld fps, "
                      "%s, in %s (%.1f frames a second)\n",
                      options.videoPath.c_str(), frames / static_cast<double>(options.fps),
-                     capture.videoFirst / static_cast<double>(options.fps), frames, options.width,
+                     plan.spanFirst / static_cast<double>(options.fps), frames, options.width,
                      options.height, options.fps,
                      error ? "size unknown" : sizeText(static_cast<long long>(bytes)).c_str(),
-                     clockText(seconds).c_str(), capture.passes / std::max(seconds, 1e-3));
+                     clockText(seconds).c_str(), plan.passes / std::max(seconds, 1e-3));
     }
     if (capture.pngsWritten > 0)
         std::fprintf(stderr, "invite-capture: wrote %ld frame%s into %s in %s\n",
                      capture.pngsWritten, capture.pngsWritten == 1 ? "" : "s",
                      options.outDir.c_str(), clockText(seconds).c_str());
     if (!options.wavPath.empty()) {
-        const std::size_t frames = static_cast<std::size_t>(capture.spanEndMs) * AUDIO_RATE / 1000;
-        if (music.size() < frames * 2 && !renderMusic(static_cast<std::int64_t>(frames), &music)) {
-            std::fprintf(stderr, "invite-capture: cannot write %s: the music did not render\n",
-                         options.wavPath.c_str());
-            return 1;
-        }
-        const std::string why = writeWav(options.wavPath, music, frames);
+        const std::string why = writeWav(options.wavPath, capture.spanEndMs, &music);
         if (!why.empty()) {
             std::fprintf(stderr, "invite-capture: %s\n", why.c_str());
             return 1;

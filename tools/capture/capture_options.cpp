@@ -1,5 +1,6 @@
 #include "tools/capture/capture_options.h"
 
+#include "app/show_capture.h"
 #include "app/timeline.h"
 #include "tools/common/arguments.h"
 
@@ -27,22 +28,6 @@ const char* const CAPTURE_USAGE =
     "  -h, --help    this text\n";
 
 namespace {
-
-bool parseTimes(const std::string& list, std::vector<long>* out) {
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        const std::string item =
-            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        double seconds = 0;
-        if (!tools::parseNumber(item, &seconds) || !(seconds >= 0.0) || seconds > SHOW_END)
-            return false;
-        out->push_back(std::lround(seconds * 1000.0));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return !out->empty();
-}
 
 // WIDTHxHEIGHT: even, so that the video's colour planes have whole halves; 4:3 like the show's
 // own picture, which its projection assumes.
@@ -117,9 +102,8 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
                            "for VP9";
                 options->crf = static_cast<int>(crf);
             } else if (arg == "--at") {
-                if (!parseTimes(v, &options->targetsMs))
-                    return "--at " + v +
-                           ": give times in seconds from 0 to 144, separated by commas";
+                if (!parseCaptureTimes(v, &options->targetsMs))
+                    return "--at " + v + ": " + CAPTURE_TIMES_RULE;
                 haveTimes = true;
             } else {
                 long fps = 0;
@@ -142,8 +126,5 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
     if (options->fromMs >= options->toMs)
         return "--from " + seconds(options->fromMs) + " is not before --to " +
                seconds(options->toMs);
-    std::vector<long>& t = options->targetsMs;
-    std::sort(t.begin(), t.end());
-    t.erase(std::unique(t.begin(), t.end()), t.end());
     return "";
 }

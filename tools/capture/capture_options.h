@@ -5,7 +5,7 @@
 
 struct CaptureOptions {
     std::string outDir;          // --out: the folder of the PNG frames
-    std::vector<long> targetsMs; // --at, in milliseconds, sorted, each once
+    std::vector<long> targetsMs; // --at, in milliseconds, as given
     bool all = false;            // --all: every frame as a PNG file
     long fps = 60;               // --fps: frames a simulated second
     std::string wavPath;         // --wav: the music of the captured span
