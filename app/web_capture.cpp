@@ -1,11 +1,10 @@
 // invite.html#capture=T1,T2,...: the page's front end over the capture engine
-// (app/show_capture.h), as invite-capture --at runs it: every frame of the timeline from 0 on the
-// simulated clock at 60 frames a second, no questions, windowed, silent. The page takes the canvas
-// as a PNG at the first frame at or after each time, and the music from the timeline's zero to the
-// last time as a WAV file.
+// (app/show_capture.h), as invite-capture --at runs it: the times read by the same rules, every
+// frame of the timeline from 0 on the simulated clock at 60 frames a second, no questions,
+// windowed, silent. The page takes the canvas as a PNG at the first frame at or after each time,
+// and the music from the timeline's zero to the last time as a WAV file.
 #include "app/show_capture.h"
 
-#include <cmath>
 #include <cstdint>
 #include <emscripten/emscripten.h>
 #include <string>
@@ -15,6 +14,7 @@ namespace {
 
 struct PageCapture {
     bool running = false;
+    std::string error;
     std::vector<std::int16_t> music;
     std::string wav;
 };
@@ -29,16 +29,21 @@ void takeFrame(const CaptureFrame& frame, void*) {
 
 } // namespace
 
-// Starts the capture of the `count` times (milliseconds) at `times`; 0 when the show could
-// not start.
-extern "C" EMSCRIPTEN_KEEPALIVE int inviteWebCaptureBegin(const double* times, int count) {
+// Starts the capture of the times in `list` ("T1,T2,..." in seconds). "" when it runs, else
+// why not: the list is not such times, or the show could not start.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* inviteWebCaptureBegin(const char* list) {
     page = PageCapture();
     CaptureSchedule schedule;
-    for (int i = 0; i < count; ++i)
-        schedule.atMs.push_back(std::lround(times[i]));
-    if (!startCapture(schedule, false)) return 0;
+    if (!parseCaptureTimes(list, &schedule.atMs)) {
+        page.error = std::string("#capture=") + list + ": " + CAPTURE_TIMES_RULE;
+        return page.error.c_str();
+    }
+    if (!startCapture(schedule, false)) {
+        page.error = "the show did not start";
+        return page.error.c_str();
+    }
     page.running = true;
-    return 1;
+    return "";
 }
 
 // Runs up to `frames` frames; 1 while frames remain to be taken.

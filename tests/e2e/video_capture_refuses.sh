@@ -33,6 +33,10 @@ done <<'TABLE'
 --video show.webm --crf 64|--crf 64: give a whole number from 0 to 51 for H.264, 0 to 63 for VP9
 --video nowhere/show.mp4|cannot write nowhere/show.mp4: No such file or directory
 --from 10|--from needs --video
+--video show.mp4 --from 143.99|--from 143.99 --to 144: no frame starts in that span at 60 frames a second
+--video show.mp4 --from 143.99 --to 144|--from 143.99 --to 144: no frame starts in that span at 60 frames
+--video show.mp4 --from 10.001 --to 10.01|--from 10.001 --to 10.01: no frame starts in that span
+--video show.mp4 --fps 1 --from 10.5 --to 10.9|--from 10.5 --to 10.9: no frame starts in that span at 1 frame a second
 TABLE
 echo "ok: bad inputs refused"
 

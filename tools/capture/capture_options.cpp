@@ -126,5 +126,12 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
     if (options->fromMs >= options->toMs)
         return "--from " + seconds(options->fromMs) + " is not before --to " +
                seconds(options->toMs);
+    // A span so short that no frame starts in it would make a video of nothing.
+    const double msPerFrame = 1000.0 / static_cast<double>(options->fps);
+    if (!options->videoPath.empty() &&
+        firstFrameAt(options->toMs, msPerFrame) <= firstFrameAt(options->fromMs, msPerFrame))
+        return "--from " + seconds(options->fromMs) + " --to " + seconds(options->toMs) +
+               ": no frame starts in that span at " + std::to_string(options->fps) +
+               (options->fps == 1 ? " frame" : " frames") + " a second; give a longer span";
     return "";
 }
