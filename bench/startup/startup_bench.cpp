@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("start-up to first swapped frame: median %.1f ms, best %.1f ms over %d runs "
-                "(goal under 150 ms)\n",
+                "(goal under 120 ms at two llvmpipe threads)\n",
                 median(startups), *std::min_element(startups.begin(), startups.end()), runs);
     std::printf("empty loop (clear and swap): median %.3f ms a frame (LP_NUM_THREADS=%s)\n",
                 median(emptyFrames), threads ? threads : "unset");
