@@ -34,7 +34,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"EnvOff.xm", "key-off with the volume envelope off"},
     {"FT2PanLaw.xm", "panning follows a square-root law"},
     {"NoteOff2.xm", "note-off with delays and instruments"},
-    {"NoteOffFade.xm", "note-off fade-out with a volume envelope"},
     {"PanMemory.xm", "panning on a key-off row"},
     {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
     {"PatternDelays.xm",
@@ -92,6 +91,13 @@ const std::map<std::string, std::vector<std::pair<int, int>>> ROW_ORDER = {
      {{0, 0}, {0, 3}, {0, 1}, {0, 0}, {0, 3}, {0, 1}, {0, 2}, {0, 3}, {0, 1}, {0, 2}, {0, 3}}},
 };
 
+// Left-equals-right cases with one centred channel and no recording, whose title says what
+// to hear: their two sides are the same whatever the player does, so the title is the
+// check. NoteOffFade ("Should remain silent"): a key-off, then volume slides up.
+const std::map<std::string, std::string> CHECK_BY_TITLE = {
+    {"NoteOffFade.xm", "silent"},
+};
+
 std::string rowText(const std::vector<std::pair<int, int>>& rows) {
     std::string text;
     for (const auto& [order, row] : rows)
@@ -141,7 +147,9 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         << c.file << ": " << why;
     bool passed;
     std::string figures;
-    if (c.check == "silent") {
+    const auto byTitle = CHECK_BY_TITLE.find(c.file);
+    const std::string check = byTitle != CHECK_BY_TITLE.end() ? byTitle->second : c.check;
+    if (check == "silent") {
         const judge::SilentFigures f = judge::judgeSilent(render);
         passed = f.passed;
         figures = f.line();
@@ -158,7 +166,7 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
             figures += "; rows played " + rowText(rows) + ", not " + rowText(order->second);
         }
     }
-    std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), c.check.c_str(),
+    std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), check.c_str(),
                 passed ? "PASS" : "FAIL", double(render.frameCount()) / render.rate,
                 figures.c_str());
     const auto shortOf = STILL_SHORT.find(c.file);
@@ -196,6 +204,8 @@ TEST(XmCases, ListsNameRealCases) {
                     (rtm != READ_THE_MODULE.end() && rtm->second.untilSeconds >= 0))
             << file << " on the still-short list is not a judged case";
     }
+    for (const auto& [file, check] : CHECK_BY_TITLE)
+        EXPECT_EQ(checkOf(file), "left-equals-right") << file;
     for (const auto& [file, entry] : READ_THE_MODULE)
         EXPECT_EQ(checkOf(file), "read-the-module") << file;
 }
