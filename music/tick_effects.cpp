@@ -194,6 +194,10 @@ void effectTick(Channel& c, TickContext& t) {
         slideToNote(c, song);
         break;
     case EFFECT_VIBRATO:
+        // The row's own speed and depth hold on every tick, also after a volume-column
+        // vibrato (Bx) of the same tick has set another depth: both vibrate.
+        if ((cell.param >> 4) != 0) c.vibratoSpeed = cell.param >> 4;
+        if ((cell.param & 0x0F) != 0) c.vibratoDepth = cell.param & 0x0F;
         vibrato(c);
         advanceVibrato(c);
         break;

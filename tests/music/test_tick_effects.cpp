@@ -108,6 +108,16 @@ TEST(TickEffects, Arpeggio) {
         playTicks(s);
 }
 
+TEST(TickEffects, VibratoBesideAVolumeColumnVibrato) {
+    // B8 beside 41F: each tick vibrates twice, the volume column's depth 8 first, then the
+    // effect's own depth 15, which the offset shows (sine 25 and 74 at positions 1 and 3).
+    const TickSequence sequences[] = {
+        {"B8 beside 41F", {"C-4 01 B8 41F"}, 3, periodDelta, {0, -8, -32}},
+    };
+    for (const TickSequence& s : sequences)
+        playTicks(s);
+}
+
 TEST(TickEffects, GlissandoPlaysTheNoteNearestTheSlidPeriod) {
     // 308 slides 32 units a tick from C-4 (4608) to D-4 (4480); with E31 the voice plays the
     // nearest note (half way counts as the lower one) while the period slides on.
