@@ -3,6 +3,7 @@
 // and the additive knots) against the plain drawing: the same spans of the show, from the
 // same start, frame by frame, byte for byte.
 #include "tests/gl/support/gl_fixture.h"
+#include "tests/gl/support/show_environment.h"
 
 #include "app/show.h"
 #include "app/timeline.h"
@@ -30,32 +31,8 @@ std::uint32_t simulatedTimer() {
 
 const std::uint32_t FRAME_MS = 50;
 
-class ShowEnvironment : public testing::Environment {
-  public:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) return;
-        platform::setTimerSource(simulatedTimer);
-        std::fflush(stdout);
-        const int saved = dup(fileno(stdout));
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, fileno(stdout));
-        started = startShow(false, false);
-        std::fflush(stdout);
-        dup2(saved, fileno(stdout));
-        close(saved);
-        close(null);
-    }
-    void TearDown() override {
-        setDrawingShortcuts(true);
-        if (started) endShow(false);
-        platform::setTimerSource(nullptr);
-    }
-    static bool started;
-};
-bool ShowEnvironment::started = false;
-
 const testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new ShowEnvironment);
+    testing::AddGlobalTestEnvironment(new ShowEnvironment(simulatedTimer));
 
 std::uint64_t fingerprint(const std::vector<std::uint8_t>& bytes) {
     std::uint64_t h = 1469598103934665603ull;

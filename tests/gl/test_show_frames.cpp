@@ -2,6 +2,7 @@
 // and after every routine; and, in frames written by invite-capture, what a viewer of the
 // mesh rows and of the closing fade would notice.
 #include "tests/gl/support/gl_fixture.h"
+#include "tests/gl/support/show_environment.h"
 
 #include "app/gl_window.h"
 #include "app/message_pump.h"
@@ -29,31 +30,6 @@ std::uint32_t simulatedTimer() {
 }
 
 const std::uint32_t FRAME_MS = 50; // 20 frames a simulated second
-
-// The show, started once per test program: the window and every asset, answering No to both
-// questions. The surfaces' vertex listing is sent to /dev/null.
-class ShowEnvironment : public testing::Environment {
-  public:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) return;
-        platform::setTimerSource(simulatedTimer);
-        std::fflush(stdout);
-        const int saved = dup(fileno(stdout));
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, fileno(stdout));
-        started = startShow(false, false);
-        std::fflush(stdout);
-        dup2(saved, fileno(stdout));
-        close(saved);
-        close(null);
-    }
-    void TearDown() override {
-        if (started) endShow(false);
-        platform::setTimerSource(nullptr);
-    }
-    static bool started;
-};
-bool ShowEnvironment::started = false;
 
 // Empty when the GL state is as every routine must leave it: no error, the model-view matrix
 // selected, both stacks at their depths at the start of the show. Else what is wrong.
@@ -295,6 +271,6 @@ TEST(CapturedFrames, WhatAViewerOfTheMeshRowsAndTheFadeSees) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    testing::AddGlobalTestEnvironment(new ShowEnvironment);
+    testing::AddGlobalTestEnvironment(new ShowEnvironment(simulatedTimer));
     return RUN_ALL_TESTS();
 }
