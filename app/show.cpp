@@ -5,6 +5,7 @@
 #include "app/questions.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
+#include "gfx/builtin_glyphs.h"
 #include "gfx/enneper_geometry.h"
 #include "gfx/knot_geometry.h"
 #include "music/sound_output.h"
@@ -12,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/dialogs.h"
 #include "platform/font_configuration.h"
+#include "platform/glyph_outline.h"
 #include "platform/process.h"
 #include "platform/timer.h"
 #include "resources/resource_ids.h"
@@ -108,6 +110,10 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
             new Texture(static_cast<int>(images[i]->width), static_cast<int>(images[i]->height),
                         static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
     font = new OutlineFont(0.11f, "Arial Black");
+    if (font->builtIn && platform::hasSystemFonts())
+        tellOnStandardError(std::string("no usable system font for the words: they are drawn "
+                                        "with the letters built into the program (") +
+                            builtinGlyphFaceName() + ")");
 
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     demoTime = 0.0f;

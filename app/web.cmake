@@ -11,6 +11,9 @@ foreach(library invite_music invite_show_music invite_logic invite_resources inv
 endforeach()
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/platform/web ${CMAKE_BINARY_DIR}/platform/web)
+include(${CMAKE_SOURCE_DIR}/cmake/glyph_table.cmake)
+invite_add_glyph_table()
+target_compile_options(invite_glyph_table PRIVATE ${INVITE_WEB_FLAGS})
 
 # ---- the show -----------------------------------------------------------------------------
 # The native show's drawing code on the web layer, as one library for the page and the pages
@@ -18,7 +21,8 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/platform/web ${CMAKE_BINARY_DIR}/platform/w
 list(TRANSFORM INVITE_SHOW_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE web_show_sources)
 add_library(invite_web_show STATIC ${web_show_sources})
 target_include_directories(invite_web_show PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(invite_web_show PUBLIC invite_logic invite_show_music invite_platform)
+target_link_libraries(invite_web_show PUBLIC invite_logic invite_show_music invite_platform
+  invite_glyph_table)
 target_compile_options(invite_web_show PRIVATE ${INVITE_WEB_FLAGS})
 
 # The entry and the capture mode, which the page calls by name, over the capture engine (which

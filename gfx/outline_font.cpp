@@ -1,5 +1,6 @@
 #include "gfx/outline_font.h"
 
+#include "gfx/builtin_glyphs.h"
 #include "gfx/glyph_tessellation.h"
 
 #include "platform/glyph_outline.h"
@@ -23,10 +24,9 @@ struct Normal2 {
     float x, y;
 };
 
-// Fills `t` with the triangles of the outline's filled area, each turning counter-clockwise
-// seen from +z; no triangles when GLU failed.
-void tessellate(GLUtesselator* tess, const platform::GlyphOutline& outline, GlyphTessellation* t) {
-    tessellateGlyph(tess, outline, t);
+// Keeps the whole triangles of `t`, each turned counter-clockwise seen from +z; none when GLU
+// failed.
+void orientTriangles(GlyphTessellation* t) {
     if (t->failed) {
         t->corners.clear();
         return;
@@ -161,22 +161,30 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
     }
     faceListBase = glGenLists(BUILT_GLYPHS);
     if (faceListBase == 0) return;
+    // A system face, tessellated here; where none can be used, the letters built into the
+    // program, which come with their triangles.
     platform::GlyphFace* face = platform::openGlyphFace(faceName);
-    if (!face) return;
-    GLUtesselator* tess = newGlyphTessellator();
-    if (!tess) {
+    GLUtesselator* tess = face ? newGlyphTessellator() : nullptr;
+    if (face && !tess) {
         platform::closeGlyphFace(face);
         return;
     }
+    builtIn = !face;
     platform::GlyphOutline outline;
     GlyphTessellation t;
     for (int code = 0; code < BUILT_GLYPHS; ++code) {
-        if (!platform::loadGlyphOutline(face, static_cast<unsigned char>(code), &outline)) continue;
-        tessellate(tess, outline, &t);
+        const unsigned char c = static_cast<unsigned char>(code);
+        if (face) {
+            if (!platform::loadGlyphOutline(face, c, &outline)) continue;
+            tessellateGlyph(tess, outline, &t);
+        } else if (!loadBuiltinGlyph(c, &outline, &t)) {
+            continue;
+        }
+        orientTriangles(&t);
         glyphMetrics[code] = metricsOf(outline);
         recordGlyph(listBase + code, faceListBase + code, outline, t, extrusion);
     }
-    gluDeleteTess(tess);
+    if (tess) gluDeleteTess(tess);
     platform::closeGlyphFace(face);
 }
 

@@ -19,12 +19,14 @@ class OutlineFont {
     unsigned listBase = 0;                // first of 256 lists; list listBase + n draws byte code n
     GlyphMetrics* glyphMetrics = nullptr; // owned, 256 entries; zero for glyphs not built
     unsigned faceListBase = 0;            // 255 lists: each glyph's filled face, called by its list
+    bool builtIn = false; // no system face could be used: the letters built into the program
 
     // Builds the lists of codes 0 to 254 from `faceName` (or its fallbacks): each draws its
     // character filled, front face at z = 0, back face at z = -extrusion, side walls between,
     // every face with its normal, then moves the model-view origin by the advance along +x.
-    // The list of code 255 stays empty, as do those of codes without a character. When no
-    // face can be found every list stays empty.
+    // The list of code 255 stays empty, as do those of codes without a character. Where no
+    // system face can be used the lists are built from the letters built into the program
+    // (gfx/builtin_glyphs.h), so the words always appear.
     OutlineFont(float extrusion, const char* faceName);
     ~OutlineFont(); // frees the metrics; the lists live until the context ends
     OutlineFont(const OutlineFont&) = delete;

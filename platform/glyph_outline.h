@@ -39,8 +39,12 @@ struct GlyphListMetrics {
 bool buildGlyphLists(const char* faceName, float extrusion, unsigned listBase, int count,
                      GlyphListMetrics* metrics);
 
-// Opens `faceName` if it is installed, else a black weight of Lato, else DejaVu Sans Bold.
-// Null when none of them can be opened.
+// Whether the system has fonts of its own to look for faces in (a web page has none).
+bool hasSystemFonts();
+
+// Opens `faceName` if it is installed, else a black weight of Lato, else DejaVu Sans Bold. A
+// face counts only where it gives the outlines of every letter and digit (a damaged file
+// does not). Null when none of them can be used.
 GlyphFace* openGlyphFace(const char* faceName);
 void closeGlyphFace(GlyphFace* face);
 

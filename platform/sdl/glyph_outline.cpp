@@ -8,6 +8,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -201,6 +202,20 @@ bool findFace(const FaceRequest& request, std::string* file, int* index) {
     return ok;
 }
 
+// Whether the face gives an outline for every letter and digit. A file whose glyph data is
+// damaged still opens and names itself, but its characters then fail to load or come empty.
+bool givesItsLetters(FT_Face face, bool unicode) {
+    for (unsigned c = '0'; c <= 'z'; ++c) {
+        if (!(std::isalnum(static_cast<int>(c)))) continue;
+        FT_UInt glyph = FT_Get_Char_Index(face, c);
+        if (glyph == 0 && !unicode) continue; // a symbol font's own codes need not be letters
+        if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0 ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_contours <= 0)
+            return false;
+    }
+    return true;
+}
+
 GlyphFace* openFile(const std::string& file, int index) {
     GlyphFace* face = new GlyphFace;
     if (FT_Init_FreeType(&face->library) != 0) {
@@ -215,6 +230,12 @@ GlyphFace* openFile(const std::string& file, int index) {
         return nullptr;
     }
     face->unicode = FT_Select_Charmap(face->face, FT_ENCODING_UNICODE) == 0;
+    if (!givesItsLetters(face->face, face->unicode)) {
+        FT_Done_Face(face->face);
+        FT_Done_FreeType(face->library);
+        delete face;
+        return nullptr;
+    }
     face->scale = 1.0 / face->face->units_per_EM;
     if (face->face->family_name) face->name = face->face->family_name;
     if (face->face->style_name) {
@@ -229,6 +250,10 @@ GlyphFace* openFile(const std::string& file, int index) {
 // SDL and FreeType build no lists: the font tessellates the outlines itself.
 bool buildGlyphLists(const char*, float, unsigned, int, GlyphListMetrics*) {
     return false;
+}
+
+bool hasSystemFonts() {
+    return true;
 }
 
 GlyphFace* openGlyphFace(const char* faceName) {

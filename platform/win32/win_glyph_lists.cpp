@@ -2,7 +2,7 @@
 // tessellates and extrudes its outlines into the display lists itself. The font stays
 // selected into the window's device context, and it and the lists live as long as the
 // program. This layer reads no outlines of its own (openGlyphFace finds no face), so where
-// wglUseFontOutlinesA fails the lists stay empty.
+// wglUseFontOutlinesA fails the font draws the letters built into the program.
 #include "platform/glyph_outline.h"
 
 #include "platform/win32/win_native.h"
@@ -42,6 +42,10 @@ bool buildGlyphLists(const char* faceName, float extrusion, unsigned listBase, i
         m.cellIncX = cell.gmfCellIncX;
         m.cellIncY = cell.gmfCellIncY;
     }
+    return true;
+}
+
+bool hasSystemFonts() {
     return true;
 }
 

@@ -640,7 +640,7 @@ void useFontFolder(const std::string& dir) {
 
 class NoFaceTest : public GlTest {};
 
-TEST_F(NoFaceTest, WithoutAnyFaceTheListsStayEmpty) {
+TEST_F(NoFaceTest, WithoutAnyFaceTheBuiltInLettersAreDrawn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -651,25 +651,31 @@ TEST_F(NoFaceTest, WithoutAnyFaceTheListsStayEmpty) {
                 ++failures;
             }
             OutlineFont font(EXTRUSION, "Arial Black");
+            if (!font.builtIn) {
+                std::fprintf(stderr, "the font does not say its letters are the built-in ones\n");
+                ++failures;
+            }
             standardView();
             Matrix before = modelview();
-            std::string everyCode;
-            for (int c = 1; c < 256; ++c)
-                everyCode += static_cast<char>(c);
-            font.print(everyCode.c_str());
-            if (!sameMatrix(modelview(), before)) {
-                std::fprintf(stderr, "the matrix moved\n");
+            font.print("Tremavolk");
+            if (sameMatrix(modelview(), before)) {
+                std::fprintf(stderr, "the matrix did not move\n");
                 ++failures;
             }
-            if (litPixels(readBackBuffer()) != 0) {
-                std::fprintf(stderr, "something was drawn\n");
+            if (litPixels(readBackBuffer()) == 0) {
+                std::fprintf(stderr, "nothing was drawn\n");
                 ++failures;
             }
-            for (int c = 0; c < 256; ++c)
-                if (font.glyphMetrics[c].cellIncX != 0.0f) {
-                    std::fprintf(stderr, "code %d has metrics\n", c);
+            for (int c : {int('A'), int('z'), int('0'), 0xE9})
+                if (font.glyphMetrics[c].cellIncX <= 0.0f ||
+                    font.glyphMetrics[c].blackBoxY <= 0.0f) {
+                    std::fprintf(stderr, "code %d has no metrics\n", c);
                     ++failures;
                 }
+            if (font.glyphMetrics[1].cellIncX != 0.0f || font.glyphMetrics[255].cellIncX != 0.0f) {
+                std::fprintf(stderr, "a control code or code 255 has metrics\n");
+                ++failures;
+            }
             std::exit(failures == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -1,7 +1,8 @@
 #pragma once
-// The 3-D font's glyphs as the build machine's native layer saw them (make-glyph-table): for
-// each byte code 0 to 254 its outline and the GLU tessellator's callbacks for its filled area.
-// The web build reads its glyph outlines from here and its tessellator replays the callbacks.
+// The letters built into the program, as the build machine's native layer saw them
+// (make-glyph-table writes the definitions at build time): for each byte code 0 to 254 its
+// outline and the GLU tessellator's triangles of its filled area. Read through
+// gfx/builtin_glyphs.h.
 
 // "Family Style" of the face the table was made from.
 extern const char glyphTableFace[];
