@@ -232,6 +232,16 @@ bool OutputFile::open(const std::string& path) {
     }
 #ifdef _WIN32
     target = path;
+    // A device (NUL, CON, COM1) or a pipe is written into: Windows opens it under its name
+    // though it is no file that _stat finds.
+    fd = ::_open(target.c_str(), _O_WRONLY | _O_BINARY);
+    if (fd >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+        writesDirectly = true;
+        openedName = target;
+        return true;
+    }
+    if (fd >= 0) ::_close(fd);
+    fd = -1;
     struct _stat st;
     const bool exists = _stat(target.c_str(), &st) == 0;
     if (exists && (st.st_mode & _S_IFMT) != _S_IFREG) {
