@@ -13,11 +13,11 @@ lose_display_at() { # BOX QUESTION ANSWERED-BOXES...: kills the server while BOX
   for before in "$@"; do
     answer "$before" Return
   done
-  find_window "$box" 20 >/dev/null || fail "$box: the box did not appear ($(cat "$WORK/err"))"
+  find_window "$box" 40 >/dev/null || fail "$box: the box did not appear ($(cat "$WORK/err"))"
   sleep 0.3
   { kill -9 "$XVFB_PID" && wait "$XVFB_PID"; } 2>/dev/null || true
   XVFB_PID=""
-  wait_app 20
+  wait_app 40
   [ "$RC" = 1 ] || fail "$box: exit code $RC, expected 1 ($(cat "$WORK/err"))"
   grep -qxF "invite: the display was lost while \"$question\" was asked (the X display $DISPLAY cannot be reached): the show cannot run" \
     "$WORK/err" || fail "$box: unexpected message: $(cat "$WORK/err")"

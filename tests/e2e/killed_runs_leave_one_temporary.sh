@@ -23,6 +23,7 @@ finish_writer() { # KIND TARGET: a short complete run
   esac
 }
 temporaries() { find "$1" -name '*.partial*' | sort | tr '\n' ' '; }
+written() { find "$1" -name '*.partial*' -size +0 | sort | tr '\n' ' '; } # not just the check's
 
 for kind in xmrender wav video; do
   ext=$([ $kind = video ] && echo mp4 || echo wav)
@@ -41,21 +42,32 @@ for kind in xmrender wav video; do
     [ "$(echo "$left" | wc -w)" -le 1 ] || fail "$kind: killed runs left $left"
   done
 
-  # A writer still running keeps its temporary (the capture opens its WAV only at the end);
+  finish_writer $kind "$target" || fail "$kind: the run after the kills failed: $(cat "$WORK/err")"
+  [ -z "$(temporaries "$d")" ] || fail "$kind: a completed run left $(temporaries "$d")"
+  cmp -s "$WORK/old" "$target" && fail "$kind: the completed run did not replace the old file"
+
+  # A writer still running keeps its temporary (the capture writes its WAV only at the end);
   # a second run beside it uses another name.
   start_writer $kind "$target"
   running=$WRITER
-  sleep 1
-  live=$(temporaries "$d")
+  if [ $kind = wav ]; then
+    sleep 1
+  else
+    # Written into: the empty temporary of the check before the run comes and goes.
+    for _ in $(seq 300); do
+      [ -n "$(written "$d")" ] && break
+      sleep 0.1
+    done
+    [ -n "$(written "$d")" ] || fail "$kind: the running writer wrote nothing"
+  fi
+  live=$(written "$d")
   finish_writer $kind "$target" || fail "$kind: a run beside a running one failed: $(cat "$WORK/err")"
-  cmp -s "$WORK/old" "$target" && fail "$kind: the completed run did not replace the old file"
   kill -0 $running 2>/dev/null || fail "$kind: the long run did not outlive the short one"
-  [ "$(temporaries "$d")" = "$live" ] ||
+  [ "$(written "$d")" = "$live" ] ||
     fail "$kind: beside a running writer with \"$live\": $(temporaries "$d")"
   kill -9 $running
   wait $running 2>/dev/null || true
-
-  finish_writer $kind "$target" || fail "$kind: the run after the kills failed: $(cat "$WORK/err")"
+  finish_writer $kind "$target" || fail "$kind: the run after the last kill failed: $(cat "$WORK/err")"
   [ -z "$(temporaries "$d")" ] || fail "$kind: a completed run left $(temporaries "$d")"
   case $kind in
   video) [ "$(head -c 8 "$target" | tail -c 4)" = ftyp ] || fail "$kind: not an MP4 file" ;;
