@@ -16,9 +16,6 @@
 namespace {
 
 // What processRow keeps for the effects of one channel.
-// The highest note a sample can play (A#9, 0-based), its relative note included.
-constexpr std::int32_t HIGHEST_NOTE = 118;
-
 struct RowContext {
     Song* song;
     const Cell& cell;

@@ -9,6 +9,9 @@
 #include "music/channel.h"
 #include "music/song.h"
 
+// The highest note a sample can play (A#9, 0-based), its relative note included.
+constexpr std::int32_t HIGHEST_NOTE = 118;
+
 // The tick-0 work of row `row` of pattern orderTable[order] for every channel.
 void processRow(Song* song);
 

@@ -140,6 +140,14 @@ void extendedEffectTick(Channel& c, TickContext& t) {
                 c.realNote = c.soundedRealNote;
                 c.targetPeriod = c.soundedPeriod;
                 t.selection = selectInstrument(song, c);
+                // With an instrument number the note is played by the new sample, at its
+                // relative note and finetune.
+                const std::int32_t sampleNote = c.note + t.selection.sample->relativeNote;
+                if (cell.instrument != 0 && sampleNote >= 0 && sampleNote <= HIGHEST_NOTE) {
+                    c.realNote = static_cast<std::uint8_t>(sampleNote);
+                    c.finetune = t.selection.sample->finetune;
+                    c.targetPeriod = notePeriod(song, c.realNote, c.finetune);
+                }
             }
             restartDelayedNote(c, *t.selection.sample, cell.instrument != 0);
             c.period = c.targetPeriod;

@@ -535,6 +535,38 @@ TEST(TickEffects, NoteDelayWithoutANoteReplaysTheLastNoteThatSounded) {
     }
 }
 
+TEST(TickEffects, NoteDelayWithAnInstrumentAloneReplaysTheNoteWithItsSample) {
+    // Instrument 2's sample plays an octave higher, with a finetune of -16. Row 2 names an
+    // instrument without a note and delays it: on tick 2 row 0's C-4 starts again, played by
+    // that instrument's sample at its relative note and finetune.
+    struct Case {
+        const char* row2;
+        int sample;     // instrument whose sample sounds from tick 2
+        int32_t period; // from tick 2
+    } cases[] = {
+        {"... 02 .. ED2", 1, 3840 + 8}, // another instrument: its sample, octave and finetune
+        {"... 01 .. ED2", 0, 4608},     // the same instrument: the same note again
+        {"... .. .. ED2", 0, 4608},     // no instrument: the note that sounded
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {"C-4 01", "", c.row2}, 64, 6);
+        m.instruments.push_back(harness::toneInstrument());
+        m.instruments[1].samples[0].relativeNote = 12;
+        m.instruments[1].samples[0].finetune = -16;
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(14);
+        EXPECT_EQ(channel(0).period, 4608) << c.row2;
+        voice(0).position = 40;
+        p.tick();
+        EXPECT_EQ(voice(0).position, 0) << c.row2;
+        EXPECT_EQ(voice(0).sample, p.song->instruments[c.sample].samples[0]) << c.row2;
+        EXPECT_EQ(channel(0).period, c.period) << c.row2;
+        p.ticks(3);
+        EXPECT_EQ(channel(0).period, c.period) << c.row2;
+    }
+}
+
 // Ticks on which the voice restarts: the test moves the voice on after every tick.
 std::vector<int> triggerTicks(const char* cell, uint16_t speed, int ticks) {
     TickPlayer p(harness::module(1, {"C-4 01", cell}, 64, speed));

@@ -155,7 +155,9 @@ TEST(UpdateVoice, APlayedPeriodOfZeroKeepsThePreviousStep) {
         f.channel.periodDelta = c.delta;
         f.update(CHANGE_FREQUENCY | CHANGE_VOLUME);
         EXPECT_EQ(f.voice.speedInteger, c.speedInteger) << c.amiga << " " << c.delta;
-        if (c.speedInteger == 3) EXPECT_EQ(f.voice.speedFraction, 77u);
+        if (c.speedInteger == 3) {
+            EXPECT_EQ(f.voice.speedFraction, 77u);
+        }
         EXPECT_EQ(f.channel.changes, c.changes) << c.amiga << " " << c.delta;
     }
 }

@@ -42,7 +42,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
     {"PortaDelay.xm", "tone portamento with a delayed note"},
     {"RetrigTick0.xm", "retrigger on tick 0"},
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
-    {"delay1.xm", "note delays without a note"},
     {"retrig.xm", "retrigger volume and tick-0 behaviour"},
 };
 
