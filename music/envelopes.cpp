@@ -151,6 +151,17 @@ void setEnvelopePosition(Channel& channel, const Instrument& instrument, Envelop
     const std::int32_t n = e.count;
     if (n < 1) return;
 
+    // A position on the sustain point, the key held: the envelope holds there until key-off.
+    if ((e.type & ENVELOPE_SUSTAIN) && !channel.keyReleased && e.sustain < n &&
+        p[e.sustain].x == position) {
+        e.point = e.sustain;
+        e.done = 0;
+        e.tick = position;
+        e.value = pointValue(p[e.sustain]);
+        e.fixed = e.value * 65536;
+        return;
+    }
+
     std::int32_t j = 0;
     while (j < n - 1 && position > p[j + 1].x)
         ++j;

@@ -206,6 +206,30 @@ TEST(SetEnvelopePosition, MovesBothEnvelopes) {
     }
 }
 
+TEST(SetEnvelopePosition, OnTheSustainPointHoldsThereWhileTheKeyIsDown) {
+    // Points (0, 64), (4, 32), (8, 0); row 1 moves the envelope at speed 1 (one tick a row).
+    struct Case {
+        const char* row1;
+        uint8_t sustain;
+        std::vector<int32_t> values; // volEnvValue from row 1 on
+    } cases[] = {
+        {"... .. .. L00", 0, {64, 64, 64, 64, 64}}, // on the sustain point: it holds
+        {"... .. .. L04", 1, {32, 32, 32, 32, 32}}, // the same on a later point
+        {"=== .. .. L04", 1, {32, 32, 24, 16, 8}},  // key released: it runs on
+        {"... .. .. L05", 1, {24, 16, 8, 0, 0}},    // past it: it cannot go back
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {"C-4 01", c.row1}, 64, 1);
+        m.instruments[0].volume.points = {{0, 64}, {4, 32}, {8, 0}};
+        m.instruments[0].volume.sustain = c.sustain;
+        m.instruments[0].volume.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        p.tick();
+        expectVolumeEnvelope(p, c.values, c.row1);
+    }
+}
+
 TEST(SetEnvelopePosition, IgnoredWithoutAVolumeEnvelope) {
     // Also by the panning envelope, which runs on from its start.
     xmb::ModuleSpec m = harness::module(1, {"C-4 01 .. L05"});

@@ -33,7 +33,6 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 const std::map<std::string, std::string> STILL_SHORT = {
     {"EnvOff.xm", "key-off with the volume envelope off"},
     {"FT2PanLaw.xm", "panning follows a square-root law"},
-    {"NoteOff2.xm", "note-off with delays and instruments"},
     {"PanMemory.xm", "panning on a key-off row"},
     {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
     {"PatternDelays.xm",
