@@ -9,7 +9,9 @@
 #include "platform/sdl/sdl_native.h"
 
 #include <X11/Xlib.h>
+#include <cerrno>
 #include <string>
+#include <sys/socket.h>
 
 // SDL draws into the window itself: the drawable is a part of the window record.
 struct platform::NativeDrawable {
@@ -34,6 +36,7 @@ SDL_DisplayMode pendingMode;
 SDL_Window* fullScreenWindow = nullptr;
 WindowProcedure windowProcedure = nullptr; // SDL sends nothing past the queue: kept, not called
 bool offscreenAllowed = false;
+Display* displayWatch = nullptr; // see registerWindowClass
 
 bool setFormatAttributes(int colorBits, int depthBits) {
     int channel = colorBits >= 24 ? 8 : 5;
@@ -103,20 +106,23 @@ bool registerWindowClass(const char* /*className*/) {
     }
     // The show refuses the screen saver and monitor power-off while it runs.
     SDL_DisableScreenSaver();
+    // A connection of the program's own to the X server, never used for drawing, tells later
+    // whether the server is still there (displayLost): a new connection to the same name
+    // might reach another server that has taken the display number since.
+    if (!displayWatch && driver && SDL_strcmp(driver, "x11") == 0)
+        displayWatch = XOpenDisplay(display);
     return true;
 }
 
 bool displayLost(std::string* why) {
-    // Only an X server can be asked again from here: a connection of its own is opened and
-    // closed at once, leaving SDL's, which may be broken, untouched.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || SDL_strcmp(driver, "x11") != 0) return false;
-    const char* name = SDL_getenv("DISPLAY");
-    Display* display = XOpenDisplay(name);
-    if (display) {
-        XCloseDisplay(display);
+    // The server closed the watch connection when it went away: its socket then reads as
+    // ended. Asked without Xlib, whose answer to a broken connection is to end the program.
+    if (!displayWatch) return false;
+    char byte;
+    const ssize_t n = recv(ConnectionNumber(displayWatch), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))
         return false;
-    }
+    const char* name = SDL_getenv("DISPLAY");
     *why = std::string("the X display ") + (name ? name : "") + " cannot be reached";
     return true;
 }
