@@ -61,11 +61,19 @@ constexpr std::int64_t LINEAR_TABLE_LOW = -8192;
 constexpr std::int64_t LINEAR_TABLE_SIZE = 16384;
 std::int32_t linearFrequencies[LINEAR_TABLE_SIZE];
 
-// Stereo gains of a voice from its volume and final pan.
+// Stereo gains of a voice from its volume and final pan, by the square-root law: each side's
+// power follows the pan, so a voice keeps its loudness wherever it is panned. The left side
+// takes (256 - pan) / 256 of it, the right side pan / 256: pan 255 leaves the left side 1/16 of
+// the amplitude, pan 0 none on the right. Scaled by 1/sqrt(2), so that a centred voice keeps
+// half its volume on each side; one panned fully to a side has 1/sqrt(2) of it there.
+std::int32_t sideGain(std::int32_t volume, std::int32_t share) {
+    if (share < 0) share = 0; // (the voice's pan is kept in 0..255)
+    return static_cast<std::int32_t>(volume * std::sqrt(share / 512.0));
+}
+
 void setGains(Voice& voice) {
-    const std::int64_t volume = voice.volume;
-    voice.leftVolume = static_cast<std::int32_t>(volume * (255 - voice.pan) / 255);
-    voice.rightVolume = static_cast<std::int32_t>(volume * voice.pan / 255);
+    voice.leftVolume = sideGain(voice.volume, 256 - voice.pan);
+    voice.rightVolume = sideGain(voice.volume, voice.pan);
 }
 
 } // namespace

@@ -189,7 +189,11 @@ TEST(UpdateVoice, VolumeIsTheProductOfItsFactors) {
 TEST(UpdateVoice, GainsFollowTheVoicePan) {
     struct Case {
         int32_t voicePan, left, right;
-    } cases[] = {{255, 0, 127}, {128, 63, 63}, {0, 127, 0}, {64, 95, 31}};
+    } cases[] = {
+        // The square-root law: a centred voice has half its volume on each side, one panned
+        // fully to a side 1/sqrt(2) of it there; pan 255 leaves 1/16 of that on the left.
+        {255, 5, 89}, {128, 63, 63}, {0, 89, 0}, {64, 77, 44}, {240, 22, 86},
+    };
     for (const Case& c : cases) {
         Fixture f;
         f.voice.pan = c.voicePan;
@@ -216,8 +220,9 @@ TEST(UpdateVoice, PanLawSwingsLessTowardTheEdges) {
         f.voice.volume = 127;
         f.update(CHANGE_PAN);
         EXPECT_EQ(f.voice.pan, c.voicePan) << "pan " << c.pan << " envelope " << c.envelope;
-        EXPECT_EQ(f.voice.leftVolume, 127 * (255 - c.voicePan) / 255);
-        EXPECT_EQ(f.voice.rightVolume, 127 * c.voicePan / 255);
+        // The gains follow the new pan.
+        EXPECT_EQ(f.voice.leftVolume, int32_t(127 * std::sqrt((256 - c.voicePan) / 512.0)));
+        EXPECT_EQ(f.voice.rightVolume, int32_t(127 * std::sqrt(c.voicePan / 512.0)));
     }
 }
 
@@ -346,8 +351,8 @@ TEST(UpdateVoice, NoteOfALoadedModuleReachesItsVoice) {
         EXPECT_EQ(v.sample, p.song->instruments[0].samples[0]);
         EXPECT_EQ(v.volume, 127);
         EXPECT_EQ(v.pan, 255);
-        EXPECT_EQ(v.leftVolume, 0);
-        EXPECT_EQ(v.rightVolume, 127);
+        EXPECT_EQ(v.leftVolume, 5);
+        EXPECT_EQ(v.rightVolume, 89);
     }
 }
 

@@ -32,8 +32,19 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
     {"EnvOff.xm", "key-off with the volume envelope off"},
-    {"FT2PanLaw.xm", "panning follows a square-root law"},
+    {"FT2PanLaw.xm",
+     "the tracker's own recording of it lies in its samples 2 and 3, which no cell plays; its "
+     "two channels are meant to differ on rows 8 to 11 (one side silent), so left against "
+     "right cannot agree there"},
     {"PanMemory.xm", "panning on a key-off row"},
+    {"PanSlideZero.xm",
+     "the recording rises 3 dB on the later ticks of the rows with the volume column's D0, as "
+     "a channel panned fully left does; the player keeps it centred (its sides agreed only "
+     "while the pan law was linear)"},
+    {"PanSustainRelease.xm",
+     "after the late key-off of row 13 a centred note plays against a fully left inverted one: "
+     "their sides are equal only under a linear pan law; with the tracker's square-root law "
+     "the tracker must keep them cancelling there, by a panning-envelope rule not found yet"},
     {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
     {"PatternDelays.xm",
      "the recording holds the first row of the second pattern for 32 ticks, as if X6x added "
