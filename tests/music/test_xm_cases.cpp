@@ -32,10 +32,6 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
     {"EnvOff.xm", "key-off with the volume envelope off"},
-    {"FT2PanLaw.xm",
-     "the tracker's own recording of it lies in its samples 2 and 3, which no cell plays; its "
-     "two channels are meant to differ on rows 8 to 11 (one side silent), so left against "
-     "right cannot agree there"},
     {"PanMemory.xm", "panning on a key-off row"},
     {"PanSlideZero.xm",
      "the recording rises 3 dB on the later ticks of the rows with the volume column's D0, as "
@@ -106,6 +102,29 @@ const std::map<std::string, std::string> CHECK_BY_TITLE = {
     {"NoteOffFade.xm", "silent"},
 };
 
+// Left-equals-right cases whose recording of the tracker lies in two of their own samples,
+// which no cell plays (instruments, 1-based, of its left and right sides), while their
+// channels are meant to sound differently on the two sides. Each side of the render is judged
+// against that side of the recording instead. FT2PanLaw: two channels move through pannings
+// from the centre to both edges; the recording shows the pan law.
+const std::map<std::string, std::pair<int, int>> RECORDED_IN_SAMPLES = {
+    {"FT2PanLaw.xm", {2, 3}},
+};
+
+// One side of each render, as the two sides of a new one (0 = left, 1 = right).
+judge::StereoRender sideBySide(const judge::StereoRender& a, const judge::StereoRender& b,
+                               int side) {
+    judge::StereoRender out;
+    out.rate = a.rate;
+    const int64_t count = std::min(a.frameCount(), b.frameCount());
+    out.frames.resize(size_t(2 * count));
+    for (int64_t f = 0; f < count; ++f) {
+        out.frames[size_t(2 * f)] = a.frames[size_t(2 * f + side)];
+        out.frames[size_t(2 * f + 1)] = b.frames[size_t(2 * f + side)];
+    }
+    return out;
+}
+
 std::string rowText(const std::vector<std::pair<int, int>>& rows) {
     std::string text;
     for (const auto& [order, row] : rows)
@@ -161,6 +180,20 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         const judge::SilentFigures f = judge::judgeSilent(render);
         passed = f.passed;
         figures = f.line();
+    } else if (const auto recorded = RECORDED_IN_SAMPLES.find(c.file);
+               recorded != RECORDED_IN_SAMPLES.end()) {
+        judge::StereoRender recording;
+        ASSERT_TRUE(xmcases::recordingInSamples(FOLDER + "/" + c.file, recorded->second.first,
+                                                recorded->second.second, render, &recording, &why))
+            << c.file << ": " << why;
+        passed = true;
+        for (int side = 0; side < 2; ++side) {
+            const judge::LeftRightFigures f =
+                judge::judgeLeftEqualsRight(sideBySide(render, recording, side), untilSeconds);
+            passed = passed && f.passed;
+            figures += std::string(figures.empty() ? "" : "; ") +
+                       (side == 0 ? "left against the recording: " : "right: ") + f.line();
+        }
     } else {
         const judge::LeftRightFigures f = judge::judgeLeftEqualsRight(render, untilSeconds);
         passed = f.passed;
@@ -213,6 +246,8 @@ TEST(XmCases, ListsNameRealCases) {
             << file << " on the still-short list is not a judged case";
     }
     for (const auto& [file, check] : CHECK_BY_TITLE)
+        EXPECT_EQ(checkOf(file), "left-equals-right") << file;
+    for (const auto& [file, instruments] : RECORDED_IN_SAMPLES)
         EXPECT_EQ(checkOf(file), "left-equals-right") << file;
     for (const auto& [file, entry] : READ_THE_MODULE)
         EXPECT_EQ(checkOf(file), "read-the-module") << file;

@@ -5,6 +5,8 @@
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -75,6 +77,56 @@ bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::str
         *why = "playback did not start";
         return false;
     }
+    return true;
+}
+
+bool recordingInSamples(const std::string& path, int left, int right,
+                        const judge::StereoRender& render, judge::StereoRender* out,
+                        std::string* why) {
+    const std::vector<uint8_t> bytes = readFile(path);
+    Song* song = bytes.empty() ? nullptr : loadSongBytes(bytes, why);
+    if (song == nullptr) {
+        if (bytes.empty()) *why = "cannot read " + path;
+        return false;
+    }
+    const Sample* sides[2] = {nullptr, nullptr};
+    const int instruments[2] = {left, right};
+    for (int side = 0; side < 2; ++side) {
+        const int i = instruments[side] - 1;
+        if (i >= 0 && i < song->instrumentCount && song->instruments[i].sampleCount > 0) {
+            sides[side] = song->instruments[i].samples[0];
+        }
+    }
+    if (sides[0] == nullptr || sides[1] == nullptr || sides[0]->data == nullptr ||
+        sides[1]->data == nullptr) {
+        releaseSong(song);
+        *why =
+            "no recording in instruments " + std::to_string(left) + " and " + std::to_string(right);
+        return false;
+    }
+    const int64_t count =
+        std::min<int64_t>(std::min(sides[0]->length, sides[1]->length), render.frameCount());
+    double renderEnergy = 0;
+    double recordingEnergy = 0;
+    for (int64_t f = 0; f < count; ++f) {
+        for (int side = 0; side < 2; ++side) {
+            const double r = render.frames[size_t(2 * f + side)];
+            const double t = sides[side]->data[f];
+            renderEnergy += r * r;
+            recordingEnergy += t * t;
+        }
+    }
+    const double gain = recordingEnergy > 0 ? std::sqrt(renderEnergy / recordingEnergy) : 0;
+    out->rate = RATE;
+    out->frames.assign(size_t(2 * count), 0);
+    for (int64_t f = 0; f < count; ++f) {
+        for (int side = 0; side < 2; ++side) {
+            const double v = std::round(sides[side]->data[f] * gain);
+            out->frames[size_t(2 * f + side)] =
+                static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, v)));
+        }
+    }
+    releaseSong(song);
     return true;
 }
 

@@ -29,4 +29,13 @@ bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::str
 // the order tick 0 processes them; empty when the module cannot be loaded.
 std::vector<std::pair<int, int>> rowsPlayed(const std::string& path, int count);
 
+// For a case whose recording of the tracker lies in two of its own samples, which no cell
+// plays: a stereo render of that recording (the first sample of instrument `left` on the left,
+// of `right` on the right, both 1-based), taken as sampled at RATE and scaled so that its level
+// over the whole equals that of `render`; the pan and the level shape are then compared side
+// by side. False (with `why`) when the module or the samples are missing.
+bool recordingInSamples(const std::string& path, int left, int right,
+                        const judge::StereoRender& render, judge::StereoRender* out,
+                        std::string* why);
+
 } // namespace xmcases
