@@ -22,6 +22,7 @@
 #include "scenes/show_state.h"
 
 #include <GL/gl.h>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -54,36 +55,41 @@ void askStartQuestions(bool* fullScreenAnswer, bool* musicAnswer) {
     *musicAnswer = music != Reply::No;
 }
 
-// Every vertex of the three knots (set up as the show has them) and the three surfaces.
-struct MeshVertices {
+const char* const FONT_FACE = "Arial Black";
+
+// What the lists are recorded from: every vertex of the three knots (set up as the show has
+// them) and the three surfaces, and the font's outlines and triangles.
+struct PreparedShapes {
     std::vector<KnotVertex> knots[3];
     std::vector<SurfaceVertex> surfaces[3];
+    std::unique_ptr<FontShapes> font;
 };
 
 // Start-up work that needs no context. It reads the meshes' parameters and nothing else of
 // the program's state.
-void prepareBeforeContext(MeshVertices* vertices) {
+void prepareBeforeContext(PreparedShapes* prepared) {
     platform::loadFontConfiguration();
+    prepared->font.reset(new FontShapes(FONT_FACE));
     for (int i = 0; i < 3; ++i)
-        vertices->knots[i] = knotVertices(knots[i]);
+        prepared->knots[i] = knotVertices(knots[i]);
     for (int i = 0; i < 3; ++i)
-        vertices->surfaces[i] = enneperVertices(surfaces[i]);
+        prepared->surfaces[i] = enneperVertices(surfaces[i]);
 }
 
 } // namespace
 
 bool startShow(bool fullScreenAnswer, bool musicAnswer) {
     // While the window and its context come up (most of the start-up), a thread of its own
-    // loads the font configuration and works out every vertex of the meshes; the lists are
-    // recorded here once the context exists.
+    // loads the font configuration, reads and tessellates the glyph outlines and works out
+    // every vertex of the meshes; the lists are recorded here once the context exists.
     for (int i = 0; i < 3; ++i)
         setUpShowKnot(knots[i], i);
-    MeshVertices vertices;
+    PreparedShapes prepared;
     std::thread beside;
     try {
-        beside = std::thread(prepareBeforeContext, &vertices);
+        beside = std::thread(prepareBeforeContext, &prepared);
     } catch (const std::system_error&) {
-        prepareBeforeContext(&vertices); // a platform without threads (the web page)
+        prepareBeforeContext(&prepared); // a platform without threads (the web page)
     }
     mainWindow = new GlWindow(TITLE, 0, 0, 640, 480, 32, fullScreenAnswer);
     if (beside.joinable()) beside.join();
@@ -96,9 +102,9 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
 
     // The knots; then the surfaces, which print their vertices as they are recorded.
     for (int i = 0; i < 3; ++i)
-        knots[i].record(vertices.knots[i]);
+        knots[i].record(prepared.knots[i]);
     for (int i = 0; i < 3; ++i)
-        surfaces[i].record(vertices.surfaces[i]);
+        surfaces[i].record(prepared.surfaces[i]);
 
     for (TgaImage*& image : images)
         image = new TgaImage;
@@ -109,7 +115,8 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
         textures[i] =
             new Texture(static_cast<int>(images[i]->width), static_cast<int>(images[i]->height),
                         static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
-    font = new OutlineFont(0.11f, "Arial Black");
+    font = new OutlineFont(0.11f, *prepared.font);
+    prepared.font.reset();
     if (font->builtIn && platform::hasSystemFonts())
         tellOnStandardError(std::string("no usable system font for the words: they are drawn "
                                         "with the letters built into the program (") +

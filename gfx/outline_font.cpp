@@ -145,22 +145,7 @@ void recordGlyph(unsigned list, unsigned faceList, const platform::GlyphOutline&
 
 } // namespace
 
-OutlineFont::OutlineFont(float extrusion, const char* faceName) {
-    glyphMetrics = new GlyphMetrics[LIST_COUNT];
-    listBase = glGenLists(LIST_COUNT);
-    if (listBase == 0) return;
-    // Where the platform builds the lists itself there is nothing to tessellate here.
-    platform::GlyphListMetrics built[BUILT_GLYPHS];
-    if (platform::buildGlyphLists(faceName, extrusion, listBase, BUILT_GLYPHS, built)) {
-        for (int code = 0; code < BUILT_GLYPHS; ++code) {
-            const platform::GlyphListMetrics& b = built[code];
-            glyphMetrics[code] = {b.blackBoxX, b.blackBoxY, b.originX,
-                                  b.originY,   b.cellIncX,  b.cellIncY};
-        }
-        return;
-    }
-    faceListBase = glGenLists(BUILT_GLYPHS);
-    if (faceListBase == 0) return;
+FontShapes::FontShapes(const char* faceName) : faceName(faceName ? faceName : "") {
     // A system face, tessellated here; where none can be used, the letters built into the
     // program, which come with their triangles.
     platform::GlyphFace* face = platform::openGlyphFace(faceName);
@@ -170,22 +155,51 @@ OutlineFont::OutlineFont(float extrusion, const char* faceName) {
         return;
     }
     builtIn = !face;
-    platform::GlyphOutline outline;
-    GlyphTessellation t;
+    glyphs.resize(BUILT_GLYPHS);
     for (int code = 0; code < BUILT_GLYPHS; ++code) {
         const unsigned char c = static_cast<unsigned char>(code);
+        Glyph& g = glyphs[code];
         if (face) {
-            if (!platform::loadGlyphOutline(face, c, &outline)) continue;
-            tessellateGlyph(tess, outline, &t);
-        } else if (!loadBuiltinGlyph(c, &outline, &t)) {
+            if (!platform::loadGlyphOutline(face, c, &g.outline)) continue;
+            tessellateGlyph(tess, g.outline, &g.triangles);
+        } else if (!loadBuiltinGlyph(c, &g.outline, &g.triangles)) {
             continue;
         }
-        orientTriangles(&t);
-        glyphMetrics[code] = metricsOf(outline);
-        recordGlyph(listBase + code, faceListBase + code, outline, t, extrusion);
+        orientTriangles(&g.triangles);
+        g.metrics = metricsOf(g.outline);
+        g.present = true;
     }
     if (tess) gluDeleteTess(tess);
     platform::closeGlyphFace(face);
+}
+
+OutlineFont::OutlineFont(float extrusion, const char* faceName)
+    : OutlineFont(extrusion, FontShapes(faceName)) {}
+
+OutlineFont::OutlineFont(float extrusion, const FontShapes& shapes) {
+    glyphMetrics = new GlyphMetrics[LIST_COUNT];
+    listBase = glGenLists(LIST_COUNT);
+    if (listBase == 0) return;
+    // Where the platform builds the lists itself the shapes are not needed.
+    platform::GlyphListMetrics built[BUILT_GLYPHS];
+    if (platform::buildGlyphLists(shapes.faceName.c_str(), extrusion, listBase, BUILT_GLYPHS,
+                                  built)) {
+        for (int code = 0; code < BUILT_GLYPHS; ++code) {
+            const platform::GlyphListMetrics& b = built[code];
+            glyphMetrics[code] = {b.blackBoxX, b.blackBoxY, b.originX,
+                                  b.originY,   b.cellIncX,  b.cellIncY};
+        }
+        return;
+    }
+    faceListBase = glGenLists(BUILT_GLYPHS);
+    if (faceListBase == 0) return;
+    builtIn = shapes.builtIn;
+    for (int code = 0; code < static_cast<int>(shapes.glyphs.size()); ++code) {
+        const FontShapes::Glyph& g = shapes.glyphs[code];
+        if (!g.present) continue;
+        glyphMetrics[code] = g.metrics;
+        recordGlyph(listBase + code, faceListBase + code, g.outline, g.triangles, extrusion);
+    }
 }
 
 OutlineFont::~OutlineFont() {

@@ -1,8 +1,14 @@
 #pragma once
 // Solid 3-D letters: one display list per byte code, built once from the outlines of a heavy
 // sans-serif face, and any byte string drawn with one call. The text scenes draw every word
-// of the show with the one instance, `font`. Main thread, context current; the lists and the
-// metrics live as long as the program.
+// of the show with the one instance, `font`. The outlines and their triangles can be worked
+// out beforehand on any thread (FontShapes); the lists are recorded on the main thread with
+// the context current, and they and the metrics live as long as the program.
+#include "gfx/glyph_tessellation.h"
+#include "platform/glyph_outline.h"
+
+#include <string>
+#include <vector>
 
 // Where a glyph sits in its cell, in ems (an em is 1 unit), y up.
 struct GlyphMetrics {
@@ -12,6 +18,25 @@ struct GlyphMetrics {
     float originY = 0.0f;
     float cellIncX = 0.0f; // how far the list moves the origin: the advance along +x
     float cellIncY = 0.0f; // always 0: text runs along +x
+};
+
+// What the font's lists are made from, worked out with no context and no GL call: the outline
+// of each byte code of the face (or of the letters built into the program where no system face
+// can be used), the triangles of its filled area, each turned counter-clockwise seen from +z,
+// and where it sits in its cell. One thread at a time; the show prepares it on its start-up
+// thread while the window comes up.
+struct FontShapes {
+    struct Glyph {
+        bool present = false; // the face has this character; nothing is recorded for it if not
+        platform::GlyphOutline outline;
+        GlyphTessellation triangles;
+        GlyphMetrics metrics;
+    };
+    std::string faceName;      // as asked for: where the platform builds the lists itself
+    bool builtIn = false;      // no system face could be used: the letters built into the program
+    std::vector<Glyph> glyphs; // codes 0 to 254; empty where no tessellator could be made
+
+    explicit FontShapes(const char* faceName);
 };
 
 class OutlineFont {
@@ -28,6 +53,8 @@ class OutlineFont {
     // system face can be used the lists are built from the letters built into the program
     // (gfx/builtin_glyphs.h), so the words always appear.
     OutlineFont(float extrusion, const char* faceName);
+    // The same lists from shapes prepared beforehand (the same GL calls in the same order).
+    OutlineFont(float extrusion, const FontShapes& shapes);
     ~OutlineFont(); // frees the metrics; the lists live until the context ends
     OutlineFont(const OutlineFont&) = delete;
     OutlineFont& operator=(const OutlineFont&) = delete;

@@ -3,7 +3,7 @@
 // fallbacks, then asked for the outline of one byte code at a time. Byte codes are read as the
 // ANSI character set reads them (Windows-1252). Outlines come scaled to an em of 1, y up, the
 // origin at the start of the base line, curves already flattened into straight segments.
-// Main thread; a face is used by one caller at a time.
+// Any thread; a face is used by one thread at a time.
 #include <vector>
 
 namespace platform {
