@@ -232,6 +232,8 @@ void rowEffect(Channel& c, const RowContext& row) {
         } else if (x == 2) {
             rememberNonZero(c.extraFineDownSpeed, y);
             c.period = limitPeriod(std::int64_t(c.period) + c.extraFineDownSpeed);
+        } else if (x == 6) {
+            addRowTicks(row.song, y);
         }
         break;
     default: // arpeggio, key off (already released) and the rest: nothing on tick 0
@@ -337,6 +339,7 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
 void processRow(Song* song) {
     song->nextOrder = -1;
     song->nextRow = -1;
+    song->extraRowTicks = 0;
     bool jumped = false;
 
     // The later ticks of the row read these cells, even after a pattern loop moves row.

@@ -145,11 +145,12 @@ struct Song {
     int32_t bpm;
     int32_t row;
     int32_t order;
-    int32_t patternDelay; // repeats of the current row still to come (EEy), each of speed ticks
-    uint8_t rowRepeat;    // 1 while a repeat of a delayed row plays: its tick 0 runs tick effects
-    int32_t nextRow;      // the row after this one, once tick 0 has planned it; -1 for none
-    int32_t nextOrder;    // during tick 0: the order a jump or break goes to; then the order of
-                          // the next row where it changes; -1 for none
+    int32_t patternDelay;  // repeats of the current row still to come (EEy), each of speed ticks
+    uint8_t rowRepeat;     // 1 while a repeat of a delayed row plays: its tick 0 runs tick effects
+    int32_t extraRowTicks; // ticks each play of the current row lasts past speed (X6y)
+    int32_t nextRow;       // the row after this one, once tick 0 has planned it; -1 for none
+    int32_t nextOrder;     // during tick 0: the order a jump or break goes to; then the order of
+                           // the next row where it changes; -1 for none
     // The row a jump, a break or a pattern loop names for the next row step. A loop's row
     // stays here until the order position changes, so a pattern that ends after a loop leads
     // into the next one at that row, as the tracker plays it.

@@ -97,7 +97,7 @@ void endTick(Song* song) {
     song->framesPlayed += song->samplesPerTick;
     // Speed 0 makes every tick a row tick.
     song->tick += 1;
-    if (song->tick >= song->speed) {
+    if (song->tick >= song->speed + song->extraRowTicks) {
         song->tick = 0;
         song->rowRepeat = song->patternDelay > 0;
         if (song->rowRepeat) song->patternDelay -= 1;
@@ -137,6 +137,11 @@ void patternLoop(Song* song, Channel& c, std::uint8_t count) {
 void delayPattern(Song* song, std::uint8_t rows) {
     // The row plays `rows` times more; the last pattern delay in a row counts.
     song->patternDelay = rows;
+}
+
+void addRowTicks(Song* song, std::uint8_t ticks) {
+    // The fine delays of all channels of the row add up.
+    song->extraRowTicks += ticks;
 }
 
 void setBpm(Song* song, std::int32_t bpm) {

@@ -50,8 +50,9 @@ void enterDueRow(Song* song);
 // again.
 void planNextRow(Song* song);
 
-// The end of every tick: counts the tick and its frames; after a row's last tick the next
-// is tick 0 of a repeat of the row while a pattern delay has one left, else of the next row.
+// The end of every tick: counts the tick and its frames; after a row's last tick (the row
+// lasts speed ticks plus its X6y ticks) the next is tick 0 of a repeat of the row while a pattern
+// delay has one left, else of the next row.
 void endTick(Song* song);
 
 // Bxx: the next row step goes to order position `order` (the restart position past the
@@ -70,6 +71,10 @@ void patternLoop(Song* song, Channel& channel, std::uint8_t count);
 // EEy: the row plays y times more, each repeat of speed ticks counted from 0, its tick 0 one
 // more tick of the effects (Song::rowRepeat).
 void delayPattern(Song* song, std::uint8_t rows);
+
+// X6y on a channel: every play of the row (its repeats under EEy too) lasts y ticks more, the
+// tick count running on past speed; the X6y of all channels of the row add up.
+void addRowTicks(Song* song, std::uint8_t ticks);
 
 // ---- tempo --------------------------------------------------------------------------------
 

@@ -144,6 +144,7 @@ void resetSongPlayback(Song* song) {
     song->tick = 0;
     song->patternDelay = 0;
     song->rowRepeat = 0;
+    song->extraRowTicks = 0;
     song->breakRow = 0;
     song->loopJump = 0;
     std::memset(song->playedRows, 0, sizeof song->playedRows);

@@ -305,6 +305,34 @@ TEST(PatternFlow, PatternDelayRepeatsOneRow) {
     EXPECT_EQ(ticksOfRow(p), 6);
 }
 
+// How long a row lasts under pattern delays (EEy) and fine row delays (X6y) in several
+// channels, at speed 6, as the tracker's recording of such rows times them.
+TEST(PatternFlow, RowLengthUnderPatternAndFineRowDelays) {
+    struct Case {
+        const char* row0;
+        int ticks;
+    } cases[] = {
+        // The last channel's EEy counts, also an EE0 after another channel's EE2.
+        {"... .. .. EE3|... .. .. EE8|... .. .. EE2|... .. .. EE1", 12},
+        {"|... .. .. EE2|... .. .. EE0", 6},
+        // The X6y of all channels add their ticks to the row.
+        {"... .. .. X61|... .. .. X68|... .. .. X62|... .. .. X6F", 6 + 1 + 8 + 2 + 15},
+        {"|... .. .. X60|... .. .. X62", 8},
+        // Under a pattern delay every play of the row lasts the added ticks.
+        {"... .. .. EE8|... .. .. X6F|... .. .. X62|... .. .. EE2", 3 * (6 + 15 + 2)},
+        // Other X commands add nothing; at speed 0 the row is its added ticks.
+        {"... .. .. X12|... .. .. X22", 6},
+        {"... .. .. F00|... .. .. X63", 3},
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(4, {c.row0, "", ""}, 64, 6));
+        ASSERT_NE(p.song, nullptr);
+        EXPECT_EQ(ticksOfRow(p), c.ticks) << c.row0;
+        // The next row is back to the speed's ticks.
+        EXPECT_EQ(ticksOfRow(p), p.song->speed == 0 ? 1 : 6) << c.row0;
+    }
+}
+
 TEST(PatternFlow, SpeedZeroMakesEveryTickARowTick) {
     TickPlayer p(harness::module(1, {"C-4 01", "... .. .. F00", "... .. .. A01", "", ""}, 64, 6));
     ASSERT_NE(p.song, nullptr);
