@@ -426,7 +426,13 @@ void processRow(Song* song) {
             resetChannel(c, sample);
         }
         const std::int32_t volumeBefore = c.volume;
-        if (cell.volumeColumn != 0) applyVolumeColumn(c, volumeColumnOf(cell, keyOff));
+        // Beside a delayed note the volume column's tone portamento keeps the speed it had:
+        // its ticks slide on at that speed toward the old target, and the note, when it
+        // comes, is played as it is.
+        const bool keepsPortaSpeed = delayed && (cell.volumeColumn >> 4) == 0xF;
+        if (cell.volumeColumn != 0 && !keepsPortaSpeed) {
+            applyVolumeColumn(c, volumeColumnOf(cell, keyOff));
+        }
         // Volume-column vibrato changes the depth of the running vibrato and keeps its offset.
         if ((cell.volumeColumn >> 4) == 0xB) vibrato(c);
 

@@ -138,6 +138,31 @@ TEST(RowEffects, VolumeColumnTonePortamento) {
     }
 }
 
+// Beside a delayed note the volume column's tone portamento neither takes its speed nor aims
+// at the note: its ticks slide on at the old speed toward the old target, the note plays as
+// it is when it comes, and the slide goes on from there.
+TEST(RowEffects, VolumeColumnTonePortamentoBesideADelayedNote) {
+    // Row 1 slides from C-4 (4608) toward E-5 (3584) at F1: 64 a tick.
+    struct Case {
+        const char* row2;
+        std::vector<int32_t> periods; // after ticks 0 to 3 of row 2
+    } cases[] = {
+        {"C-3 01 FF ED2", {4416, 4352, 5376, 5312}}, // C-3 on tick 2, then on toward E-5
+        {"C-3 01 FF ED7", {4416, 4352, 4288, 4224}}, // the note never comes at speed 4
+        {"C-3 .. F0 ED1", {4416, 5376, 5312, 5248}},
+        {"C-3 01 FF", {4416, 5376, 5376, 5376}}, // without a delay: C-3 is the target, at FF
+    };
+    for (const Case& c : cases) {
+        TickPlayer p(harness::module(1, {"C-4 01", "E-5 01 F1", c.row2}, 64, 4));
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(8);
+        for (int t = 0; t < 4; ++t) {
+            p.tick();
+            EXPECT_EQ(channel(0).period, c.periods[size_t(t)]) << c.row2 << ", tick " << t;
+        }
+    }
+}
+
 TEST(RowEffects, KeyOffAndKxx) {
     // Row 0 plays C-4 at full volume, centred; the key-off cell follows, then one more row.
     struct Case {
