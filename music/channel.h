@@ -71,7 +71,7 @@ struct Channel {
     std::uint8_t panSlide;           // Pxy
     std::uint8_t retrigVolume;       // x of the last non-zero Rxy
     std::uint8_t retrigInterval;     // y of the last non-zero Rxy
-    std::uint8_t retrigCount;        // ticks since the last Rxy trigger or note, across rows
+    std::uint8_t retrigCount;        // Rxy ticks counted since a trigger or instrument number
 
     std::int32_t tonePortaTarget;  // period that tone portamento slides to
     std::uint8_t tonePortaReached; // 1 once it got there, until a note gives a new target

@@ -205,16 +205,14 @@ void rowEffect(Channel& c, const RowContext& row) {
             c.changes |= CHANGE_PAN;
         }
         break;
-    case EFFECT_MULTI_RETRIGGER: // the count runs on across rows, a note restarts it
+    case EFFECT_MULTI_RETRIGGER: // the count runs on across rows and notes (an instrument
+                                 // number restarts it). Tick 0 counts, except beside a
+                                 // volume-column set-volume above 0.
         if (param != 0) {
             c.retrigVolume = x;
             c.retrigInterval = y;
         }
-        if (row.hasNote) {
-            c.retrigCount = 0;
-        } else {
-            multiRetrigger(c);
-        }
+        if (row.cell.volumeColumn < 0x11 || row.cell.volumeColumn > 0x50) multiRetrigger(c);
         break;
     case EFFECT_TREMOR: // a zero parameter keeps the previous lengths. The cycle moves on
                         // the later ticks only: tick 0 holds the state the last tick left.

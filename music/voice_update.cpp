@@ -163,6 +163,7 @@ void resetChannel(Channel& channel, const Sample& sample) {
     channel.tremorCount = 0;
     channel.tremorPhaseOn = 0; // the first tremor step turns it on
     channel.tremorSilent = 0;
+    channel.retrigCount = 0; // an instrument number restarts Rxy's count
 
     // A waveform control of 4 or more keeps the position across notes.
     if ((channel.waveforms & 0x0F) < 4) channel.vibratoPos = 0;

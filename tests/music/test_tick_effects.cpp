@@ -600,29 +600,36 @@ TEST(TickEffects, Retriggers) {
 }
 
 TEST(TickEffects, MultiRetriggerCountsOnAcrossRows) {
-    // Every tick of every row with Rxy counts, tick 0 included; a note restarts the count.
+    // Every tick of every row with Rxy counts, tick 0 too unless a volume-column set-volume
+    // above 0 stands beside it. Only an instrument number restarts the count: a note alone
+    // or a key-off with an instrument does not.
     struct Case {
         const char* what;
         std::vector<const char*> rows;
         uint16_t speed;
         std::vector<int> triggered; // ticks from the start of the song
     } cases[] = {
-        {"R03 at speed 6: two triggers a row",
-         {"C-4 01 .. R03", "... .. .. R00", "... .. .. R00"},
+        {"the note's tick 0 counts", {"C-4 01 .. R03", "... .. .. R00"}, 6, {0, 2, 5, 8, 11}},
+        {"a set-volume keeps tick 0 out of the count",
+         {"C-4 01 50 R03", "... .. 50 R00"},
          6,
-         {0, 3, 6, 9, 12, 15}},
-        {"R04 at speed 6: one and a half a row",
-         {"C-4 01 .. R04", "... .. .. R00", "... .. .. R00"},
+         {0, 3, 7, 10}},
+        {"a set-volume of 0 does not",
+         {"C-4 01 .. R03", "... .. 10 R00", "... .. 50 R00"},
          6,
-         {0, 4, 8, 12, 16}},
-        {"a note restarts the count",
-         {"C-4 01 .. R04", "C-4 01 .. R00", "... .. .. R00"},
+         {0, 2, 5, 8, 11, 15}},
+        {"a note without an instrument does not restart the count",
+         {"C-4 01 .. R04", "... .. .. R00", "C-4 .. .. R00"},
          6,
-         {0, 4, 6, 10, 14}},
+         {0, 3, 7, 11, 12, 15}},
+        {"an instrument number restarts it, a key-off with one does not",
+         {"C-4 01 .. R04", "... 01 .. R00", "=== 01 .. R00"},
+         6,
+         {0, 3, 9, 13, 17}},
         {"the count holds while another effect plays",
          {"C-4 01 .. R04", "... .. .. 000", "... .. .. R00"},
          6,
-         {0, 4, 14}},
+         {0, 3, 13, 17}},
         {"R01 on every tick", {"C-4 01 .. R01", "... .. .. R00"}, 3, {0, 1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {

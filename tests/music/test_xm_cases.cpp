@@ -42,9 +42,7 @@ const std::map<std::string, std::string> STILL_SHORT = {
      "their sides are equal only under a linear pan law; with the tracker's square-root law "
      "the tracker must keep them cancelling there, by a panning-envelope rule not found yet"},
     {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
-    {"RetrigTick0.xm", "retrigger on tick 0"},
     {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
-    {"retrig.xm", "retrigger volume and tick-0 behaviour"},
 };
 
 std::vector<xmcases::Case> allCases() {
