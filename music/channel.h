@@ -51,6 +51,7 @@ struct Channel {
     std::int32_t autoVibratoPos;   // 0..255
     std::int32_t autoVibratoSweep; // ticks of auto-vibrato so far, capped at the instrument's sweep
     std::uint8_t keyReleased;      // 1 after key-off
+    std::uint8_t keyReleasedNow;   // 1 from a key-off to the envelopes' step of its tick
     std::uint8_t instrument;       // instrument of the note playing, 0-based
     std::uint8_t nextInstrument;   // the last instrument number a cell named (minus 1): the
                                    // next note plays it; a cell without a note only names it

@@ -262,6 +262,7 @@ void rememberSoundedNote(Channel& c) {
 }
 
 void releaseKey(Channel& c, const Instrument& instrument) {
+    if (!c.keyReleased) c.keyReleasedNow = 1;
     c.keyReleased = 1;
     // Without a volume envelope the key-off silences the channel's volume: a later volume
     // command, or an instrument number, makes it heard again while the fade-out runs on.

@@ -157,6 +157,7 @@ void resetChannel(Channel& channel, const Sample& sample) {
     channel.panEnvDone = 0;
 
     channel.keyReleased = 0;
+    channel.keyReleasedNow = 0;
     channel.fadeoutVolume = 65536;
     channel.autoVibratoPos = 0;
     channel.autoVibratoSweep = 0;

@@ -55,18 +55,39 @@ TEST(VolumeEnvelope, FallingSegmentWithoutSustain) {
     EXPECT_EQ(voice(0).volume, 0);
 }
 
-TEST(VolumeEnvelope, SustainHoldsUntilKeyOff) {
-    xmb::EnvelopeSpec e;
-    e.points = {{0, 0}, {4, 64}, {8, 32}};
-    e.sustain = 1;
-    e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
-    TickPlayer p(envelopeModule(e, 2));
-    ASSERT_NE(p.song, nullptr);
-    // Rows 0 and 1 (12 ticks) with the key down, then row 2 releases it.
-    expectVolumeEnvelope(p, {0, 16, 32, 48, 64, 64, 64, 64, 64, 64, 64, 64}, "key down");
-    EXPECT_EQ(channel(0).volEnvTick, 4);
-    expectVolumeEnvelope(p, {64, 56, 48, 40, 32, 32}, "after key-off");
-    EXPECT_EQ(channel(0).volEnvDone, 1);
+TEST(VolumeEnvelope, SustainHoldsUntilTheTickAfterKeyOff) {
+    // Key-off on row 2 (tick 12). The envelope still stands on the sustain point on the
+    // key-off's own tick and moves on from the next one: a point one tick after the sustain
+    // is reached two ticks after the key-off.
+    struct Case {
+        const char* what;
+        std::vector<EnvelopePoint> points;
+        uint8_t sustain;
+        std::vector<int32_t> keyDown, released;
+    } cases[] = {
+        {"sustain mid-envelope",
+         {{0, 0}, {4, 64}, {8, 32}},
+         1,
+         {0, 16, 32, 48, 64, 64, 64, 64, 64, 64, 64, 64},
+         {64, 64, 56, 48, 40, 32, 32}},
+        {"sustain on the first point, the last a tick later",
+         {{0, 64}, {1, 0}},
+         0,
+         {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64},
+         {64, 64, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        xmb::EnvelopeSpec e;
+        e.points = c.points;
+        e.sustain = c.sustain;
+        e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
+        TickPlayer p(envelopeModule(e, 2));
+        ASSERT_NE(p.song, nullptr);
+        expectVolumeEnvelope(p, c.keyDown, c.what);
+        EXPECT_EQ(channel(0).volEnvTick, c.points[c.sustain].x) << c.what;
+        expectVolumeEnvelope(p, c.released, c.what);
+        EXPECT_EQ(channel(0).volEnvDone, 1) << c.what;
+    }
 }
 
 TEST(VolumeEnvelope, LoopRepeatsWithoutReachingTheLoopEndValue) {
@@ -109,7 +130,8 @@ TEST(VolumeEnvelope, SustainOnTheLoopEndDoesNotHoldWhileLooping) {
 TEST(VolumeEnvelope, LoopsAndTheSustainPointAtKeyOff) {
     // Key-off on row 1 (tick 6). A loop that ends on the sustain point is a sustain loop:
     // released, the envelope runs on past it to its end. A sustain on the loop start holds
-    // there, and once released the loop runs from it for ever.
+    // there, and once released the loop runs from it for ever. Both still stand on the
+    // sustain point on the key-off's tick.
     struct Case {
         const char* what;
         std::vector<EnvelopePoint> points;
@@ -121,13 +143,13 @@ TEST(VolumeEnvelope, LoopsAndTheSustainPointAtKeyOff) {
          {{0, 0}, {2, 64}, {4, 32}, {6, 0}},
          2,
          {0, 32, 64, 48, 64, 48},
-         {32, 16, 0, 0},
+         {32, 32, 16, 0},
          1},
         {"sustain on the loop start",
          {{0, 64}, {2, 0}, {4, 32}, {6, 64}},
          1,
          {64, 32, 0, 0, 0, 0},
-         {0, 16, 0, 16, 0, 16},
+         {0, 0, 16, 0, 16, 0},
          0},
     };
     for (const Case& c : cases) {

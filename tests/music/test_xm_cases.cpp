@@ -31,7 +31,6 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
-    {"EnvOff.xm", "key-off with the volume envelope off"},
     {"PanMemory.xm", "panning on a key-off row"},
     {"PanSlideZero.xm",
      "the recording rises 3 dB on the later ticks of the rows with the volume column's D0, as "
