@@ -140,7 +140,7 @@ void stepEnvelopesAndFadeOut(Channel& c, const Instrument& instrument) {
         stepEnvelope(c, instrument, PAN_ENVELOPE);
     }
     if (c.keyReleased) {
-        c.fadeoutVolume -= instrument.fadeout;
+        c.fadeoutVolume -= c.fadeoutSpeed;
         if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
         c.changes |= CHANGE_VOLUME;
     }

@@ -422,7 +422,7 @@ void processRow(Song* song) {
         } else if (cell.instrument != 0 && !delayed) {
             // Also in a portamento cell, where the sample is still that of the previous note.
             // A delayed note's instrument resets the channel on the delay's tick.
-            resetChannel(c, sample);
+            resetChannel(c, instrument, sample);
         }
         const std::int32_t volumeBefore = c.volume;
         // Beside a delayed note the volume column's tone portamento keeps the speed it had:

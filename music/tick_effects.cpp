@@ -88,10 +88,11 @@ bool setsVolumeOrPan(std::uint8_t value) {
 
 // A delayed note restarts the envelopes and the fade-out; only an instrument number also
 // resets the volume and panning to the sample's.
-void restartDelayedNote(Channel& c, const Sample& sample, bool withInstrument) {
+void restartDelayedNote(Channel& c, const Instrument& instrument, const Sample& sample,
+                        bool withInstrument) {
     const std::int32_t volume = c.volume;
     const std::int32_t pan = c.pan;
-    resetChannel(c, sample);
+    resetChannel(c, instrument, sample);
     if (!withInstrument) {
         c.volume = volume;
         c.pan = pan;
@@ -130,7 +131,8 @@ void extendedEffectTick(Channel& c, TickContext& t) {
             // instrument without volume envelope, then the delay's restart of the envelopes
             // and the fade-out follows, as for a delayed note: nothing fades afterwards.
             releaseKey(c, *t.selection.instrument);
-            restartDelayedNote(c, *t.selection.sample, cell.instrument != 0);
+            restartDelayedNote(c, *t.selection.instrument, *t.selection.sample,
+                               cell.instrument != 0);
             if (cell.volumeColumn != 0) applyVolumeColumn(c, volumeColumnOf(cell, true));
         } else if (song->tick == y) {
             if (cell.note == 0) {
@@ -149,7 +151,8 @@ void extendedEffectTick(Channel& c, TickContext& t) {
                     c.targetPeriod = notePeriod(song, c.realNote, c.finetune);
                 }
             }
-            restartDelayedNote(c, *t.selection.sample, cell.instrument != 0);
+            restartDelayedNote(c, *t.selection.instrument, *t.selection.sample,
+                               cell.instrument != 0);
             c.period = c.targetPeriod;
             c.changes |= CHANGE_FREQUENCY;
             // The volume column's volume and panning apply to the delayed note; its slides

@@ -141,7 +141,8 @@ std::int32_t playbackFrequency(const Song* song, std::int32_t period, std::int32
     return wholeFrequency(double(AMIGA_CLOCK / sum));
 }
 
-void resetChannel(Channel& channel, const Sample& sample) {
+void resetChannel(Channel& channel, const Instrument& instrument, const Sample& sample) {
+    channel.fadeoutSpeed = instrument.fadeout;
     channel.volume = sample.volume;
     channel.pan = sample.panning;
 

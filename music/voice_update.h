@@ -29,7 +29,7 @@ std::int32_t playbackFrequency(const Song* song, std::int32_t period, std::int32
 // Restores a channel's per-note state (volume, panning, envelopes, fade-out, auto-vibrato,
 // tremor, and vibrato and tremolo positions unless their waveform control keeps them) from
 // `sample`, when a cell names an instrument or a delayed note starts.
-void resetChannel(Channel& channel, const Sample& sample);
+void resetChannel(Channel& channel, const Instrument& instrument, const Sample& sample);
 
 // Applies the channel's pending changes to its voice: start or stop the sample, volume and
 // stereo gains, 32.32 step. `sample` is the sample selected for the channel on this tick

@@ -184,6 +184,38 @@ TEST(VolumeEnvelope, KeyOffStartsTheFadeOut) {
     }
 }
 
+TEST(VolumeEnvelope, TheFadeOutFallsAtTheSpeedOfTheInstrumentThatStartedIt) {
+    // Instrument 1 fades by 2000 a tick, instrument 2 by 6000 (the loader doubles them).
+    // Speed 2: row 1 (tick 2) releases the key, naming instrument 2. A note without an
+    // instrument number plays instrument 2 but goes on fading at instrument 1's speed; a note
+    // with the number restarts the fade-out, and a later key-off fades at its speed.
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> rows;
+        std::vector<int32_t> fade; // fadeoutVolume on ticks 2 to 7
+    } cases[] = {
+        {"a note without an instrument number",
+         {"C-4 01", "=== 02", "C-4"},
+         {63536, 61536, 59536, 57536, 55536, 53536}},
+        {"a note with the instrument number, released",
+         {"C-4 01", "=== 02", "C-4 02", "==="},
+         {63536, 61536, 65536, 65536, 59536, 53536}},
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, c.rows, 64, 2);
+        m.instruments = {harness::toneInstrument(), harness::toneInstrument()};
+        m.instruments[0].fadeout = 1000;
+        m.instruments[1].fadeout = 3000;
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr) << c.what;
+        p.ticks(2);
+        for (size_t t = 0; t < c.fade.size(); ++t) {
+            p.tick();
+            EXPECT_EQ(channel(0).fadeoutVolume, c.fade[t]) << c.what << ", tick " << t + 2;
+        }
+    }
+}
+
 TEST(SetEnvelopePosition, MovesBothEnvelopes) {
     struct Case {
         const char* cell;
@@ -372,7 +404,7 @@ TEST(VolumeEnvelope, MalformedEnvelopesStayInBounds) {
         instrument.volumeType = c.type;
         Channel ch{};
         Sample sample{};
-        resetChannel(ch, sample);
+        resetChannel(ch, instrument, sample);
         for (int i = 0; i < c.steps && !ch.volEnvDone; ++i) {
             stepEnvelope(ch, instrument, VOLUME_ENVELOPE);
             ASSERT_GE(ch.volEnvValue, 0) << c.what << ", step " << i;

@@ -20,6 +20,7 @@ struct Fixture {
     Voice voice{};
     Channel channel{};
     Sample sample{};
+    Instrument instrument{};
 
     explicit Fixture(int16_t flags = LINEAR, int32_t rate = 44100) {
         setOutputRate(rate);
@@ -274,10 +275,11 @@ TEST(ResetChannel, RestoresThePerNoteState) {
     c.panEnvDone = 1;
     c.keyReleased = 1;
     c.fadeoutVolume = 10;
+    f.instrument.fadeout = 300;
     c.autoVibratoPos = c.autoVibratoSweep = 9;
     c.tremorCount = 2;
     c.changes = CHANGE_TRIGGER;
-    resetChannel(c, f.sample);
+    resetChannel(c, f.instrument, f.sample);
     EXPECT_EQ(c.volume, 40);
     EXPECT_EQ(c.pan, 200);
     EXPECT_EQ(c.volEnvValue, 64);
@@ -293,6 +295,7 @@ TEST(ResetChannel, RestoresThePerNoteState) {
     EXPECT_EQ(c.panEnvDone, 0);
     EXPECT_EQ(c.keyReleased, 0);
     EXPECT_EQ(c.fadeoutVolume, 65536);
+    EXPECT_EQ(c.fadeoutSpeed, 300); // the instrument's, until the next reset
     EXPECT_EQ(c.autoVibratoPos, 0);
     EXPECT_EQ(c.autoVibratoSweep, 0);
     EXPECT_EQ(c.tremorCount, 0);
@@ -305,14 +308,14 @@ TEST(ResetChannel, WaveformControlOfFourOrMoreKeepsThePosition) {
         f.channel.vibratoPos = 12;
         f.channel.tremoloPos = -7;
         f.channel.waveforms = static_cast<uint8_t>(control);
-        resetChannel(f.channel, f.sample);
+        resetChannel(f.channel, f.instrument, f.sample);
         EXPECT_EQ(f.channel.vibratoPos, control < 4 ? 0 : 12) << "vibrato control " << control;
         EXPECT_EQ(f.channel.tremoloPos, 0) << "tremolo control 0";
 
         f.channel.vibratoPos = 12;
         f.channel.tremoloPos = -7;
         f.channel.waveforms = static_cast<uint8_t>(control << 4);
-        resetChannel(f.channel, f.sample);
+        resetChannel(f.channel, f.instrument, f.sample);
         EXPECT_EQ(f.channel.tremoloPos, control < 4 ? 0 : -7) << "tremolo control " << control;
         EXPECT_EQ(f.channel.vibratoPos, 0) << "vibrato control 0";
     }

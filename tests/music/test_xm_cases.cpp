@@ -41,7 +41,6 @@ const std::map<std::string, std::string> STILL_SHORT = {
      "their sides are equal only under a linear pan law; with the tracker's square-root law "
      "the tracker must keep them cancelling there, by a panning-envelope rule not found yet"},
     {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
-    {"SampleChange.xm", "a new instrument without a note changes the sample in flight"},
 };
 
 std::vector<xmcases::Case> allCases() {
