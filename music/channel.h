@@ -47,8 +47,7 @@ struct Channel {
     std::int32_t panEnvStep;  // 16.16 change per tick
     std::uint8_t panEnvDone;
 
-    std::int32_t
-        fadeoutSpeed; // fall of fadeoutVolume per tick: the instrument that reset the channel
+    std::int32_t fadeoutSpeed;     // fadeout of the instrument that last reset the channel
     std::int32_t fadeoutVolume;    // 65536 at a note start, then falls by fadeout after key-off
     std::int32_t autoVibratoPos;   // 0..255
     std::int32_t autoVibratoSweep; // ticks of auto-vibrato so far, capped at the instrument's sweep

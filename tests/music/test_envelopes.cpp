@@ -55,41 +55,6 @@ TEST(VolumeEnvelope, FallingSegmentWithoutSustain) {
     EXPECT_EQ(voice(0).volume, 0);
 }
 
-TEST(VolumeEnvelope, SustainHoldsUntilTheTickAfterKeyOff) {
-    // Key-off on row 2 (tick 12). The envelope still stands on the sustain point on the
-    // key-off's own tick and moves on from the next one: a point one tick after the sustain
-    // is reached two ticks after the key-off.
-    struct Case {
-        const char* what;
-        std::vector<EnvelopePoint> points;
-        uint8_t sustain;
-        std::vector<int32_t> keyDown, released;
-    } cases[] = {
-        {"sustain mid-envelope",
-         {{0, 0}, {4, 64}, {8, 32}},
-         1,
-         {0, 16, 32, 48, 64, 64, 64, 64, 64, 64, 64, 64},
-         {64, 64, 56, 48, 40, 32, 32}},
-        {"sustain on the first point, the last a tick later",
-         {{0, 64}, {1, 0}},
-         0,
-         {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64},
-         {64, 64, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        xmb::EnvelopeSpec e;
-        e.points = c.points;
-        e.sustain = c.sustain;
-        e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
-        TickPlayer p(envelopeModule(e, 2));
-        ASSERT_NE(p.song, nullptr);
-        expectVolumeEnvelope(p, c.keyDown, c.what);
-        EXPECT_EQ(channel(0).volEnvTick, c.points[c.sustain].x) << c.what;
-        expectVolumeEnvelope(p, c.released, c.what);
-        EXPECT_EQ(channel(0).volEnvDone, 1) << c.what;
-    }
-}
-
 TEST(VolumeEnvelope, LoopRepeatsWithoutReachingTheLoopEndValue) {
     xmb::EnvelopeSpec e;
     e.points = {{0, 64}, {4, 32}, {8, 64}};
@@ -127,27 +92,46 @@ TEST(VolumeEnvelope, SustainOnTheLoopEndDoesNotHoldWhileLooping) {
     expectVolumeEnvelope(p, {0, 32, 64, 48, 64, 48, 64, 48}, "sustain on the loop end");
 }
 
-TEST(VolumeEnvelope, LoopsAndTheSustainPointAtKeyOff) {
-    // Key-off on row 1 (tick 6). A loop that ends on the sustain point is a sustain loop:
-    // released, the envelope runs on past it to its end. A sustain on the loop start holds
-    // there, and once released the loop runs from it for ever. Both still stand on the
-    // sustain point on the key-off's tick.
+TEST(VolumeEnvelope, TheSustainPointAndLoopsAtKeyOff) {
+    // The key-off comes on the row after the keyDown ticks (speed 6). The envelope still
+    // stands on the sustain point on the key-off's own tick and moves on from the next one: a
+    // point one tick after the sustain is reached two ticks after the key-off. With loop 1-2:
+    // a loop that ends on the sustain point is a sustain loop: released, the envelope runs on
+    // past it to its end. A sustain on the loop start holds there, and once released the loop
+    // runs from it for ever.
     struct Case {
         const char* what;
         std::vector<EnvelopePoint> points;
         uint8_t sustain;
+        bool loop;
         std::vector<int32_t> keyDown, released;
         uint8_t done;
     } cases[] = {
+        {"sustain mid-envelope",
+         {{0, 0}, {4, 64}, {8, 32}},
+         1,
+         false,
+         {0, 16, 32, 48, 64, 64, 64, 64, 64, 64, 64, 64},
+         {64, 64, 56, 48, 40, 32, 32},
+         1},
+        {"sustain on the first point, the last a tick later",
+         {{0, 64}, {1, 0}},
+         0,
+         false,
+         {64, 64, 64, 64, 64, 64},
+         {64, 64, 0, 0},
+         1},
         {"sustain on the loop end",
          {{0, 0}, {2, 64}, {4, 32}, {6, 0}},
          2,
+         true,
          {0, 32, 64, 48, 64, 48},
          {32, 32, 16, 0},
          1},
         {"sustain on the loop start",
          {{0, 64}, {2, 0}, {4, 32}, {6, 64}},
          1,
+         true,
          {64, 32, 0, 0, 0, 0},
          {0, 0, 16, 0, 16, 0},
          0},
@@ -156,10 +140,13 @@ TEST(VolumeEnvelope, LoopsAndTheSustainPointAtKeyOff) {
         xmb::EnvelopeSpec e;
         e.points = c.points;
         e.sustain = c.sustain;
-        e.loopStart = 1;
-        e.loopEnd = 2;
-        e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
-        TickPlayer p(envelopeModule(e, 1));
+        e.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
+        if (c.loop) {
+            e.loopStart = 1;
+            e.loopEnd = 2;
+            e.type |= ENVELOPE_LOOP;
+        }
+        TickPlayer p(envelopeModule(e, static_cast<int>(c.keyDown.size() / 6)));
         ASSERT_NE(p.song, nullptr);
         expectVolumeEnvelope(p, c.keyDown, c.what);
         expectVolumeEnvelope(p, c.released, c.what);
