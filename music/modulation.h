@@ -60,12 +60,14 @@ void multiRetrigger(Channel& channel);
 
 // ---- panning ------------------------------------------------------------------------------
 
-// The volume-column pan slides do not clamp the channel pan (updateVoice clamps the final
-// pan); beyond this distance from the centre the final pan no longer changes, so the slides
-// stop there rather than run the field out of range.
+// One volume-column pan slide step by `by`. The slides do not clamp the channel pan
+// (updateVoice clamps the final pan); beyond PAN_SLIDE_LIMIT from the centre the final pan no
+// longer changes, so the slides stop there rather than run the field out of range.
 constexpr std::int32_t PAN_SLIDE_LIMIT = 1 << 20;
-inline std::int32_t limitPanSlide(std::int64_t pan) {
-    if (pan > PAN_SLIDE_LIMIT) return PAN_SLIDE_LIMIT;
-    if (pan < -PAN_SLIDE_LIMIT) return -PAN_SLIDE_LIMIT;
-    return static_cast<std::int32_t>(pan);
+inline void slidePan(Channel& channel, std::int32_t by) {
+    std::int64_t pan = std::int64_t(channel.pan) + by;
+    if (pan > PAN_SLIDE_LIMIT) pan = PAN_SLIDE_LIMIT;
+    if (pan < -PAN_SLIDE_LIMIT) pan = -PAN_SLIDE_LIMIT;
+    channel.pan = static_cast<std::int32_t>(pan);
+    channel.changes |= CHANGE_PAN;
 }

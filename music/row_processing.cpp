@@ -319,12 +319,10 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
         c.changes |= CHANGE_PAN;
         break;
     case 0xD: // pan slides are not clamped here; updateVoice clamps the final pan
-        c.pan = limitPanSlide(std::int64_t(c.pan) - y);
-        c.changes |= CHANGE_PAN;
+        slidePan(c, -y);
         break;
     case 0xE:
-        c.pan = limitPanSlide(std::int64_t(c.pan) + y);
-        c.changes |= CHANGE_PAN;
+        slidePan(c, y);
         break;
     case 0xF: // tone portamento: sets the speed and suppresses the restart
         if (y != 0) c.tonePortaSpeed = y * 16;

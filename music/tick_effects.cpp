@@ -66,12 +66,10 @@ void volumeColumnTick(Channel& c, const Song* song, std::uint8_t value) {
         advanceVibrato(c);
         break;
     case 0xD: // not clamped here; updateVoice clamps the final pan
-        c.pan = limitPanSlide(std::int64_t(c.pan) - y);
-        c.changes |= CHANGE_PAN;
+        slidePan(c, -y);
         break;
     case 0xE:
-        c.pan = limitPanSlide(std::int64_t(c.pan) + y);
-        c.changes |= CHANGE_PAN;
+        slidePan(c, y);
         break;
     case 0xF:
         slideToNote(c, song);
