@@ -3,13 +3,18 @@
 #include "tools/common/arguments.h"
 #include "tools/common/output_file.h"
 
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +114,37 @@ TEST_F(OutputFileTest, AStopRemovesTheOpenTemporaries) {
     EXPECT_FALSE(exists(b.writePath()));
     a.discard();
     b.discard();
+}
+
+// A stop arriving while files are written one after another, as the capture writes its
+// frames: whether the signal comes while a temporary is being made or between the removal and
+// the end of the process, nothing is left behind. Each run is a child process that writes
+// until its own SIGINT ends it.
+TEST_F(OutputFileTest, AStopWhileFilesAreBeingWrittenLeavesNoTemporary) {
+    for (int run = 0; run < 40; ++run) {
+        const std::string folder = dir + "/run" + std::to_string(run);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            platform::installStopSignals();
+            tools::endOnStopSignal();
+            for (int i = 0;; ++i) {
+                tools::OutputFile out;
+                if (!out.open(folder + "/f" + std::to_string(i % 3))) _exit(3);
+                out.write("frame", 5);
+                if (i == 50 + run) kill(getpid(), SIGINT);
+                if (!out.commit()) _exit(4);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "run " << run;
+        ASSERT_EQ(WEXITSTATUS(status), 130) << "run " << run;
+    }
+    EXPECT_EQ(std::system(("test -z \"$(find '" + dir + "' -name '*.partial*')\"").c_str()), 0);
 }
 
 // What sits at NAME.partial: a file a killed run left is taken over (and gone after the

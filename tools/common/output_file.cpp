@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <thread>
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -25,34 +27,51 @@ namespace {
 
 constexpr std::size_t GATHER_BYTES = 1 << 20;
 
-// The temporaries now open, for the stop handler: a name is published before its file is
-// created and withdrawn after it has been renamed or removed.
+// The temporaries now open, for the stop handler. A slot is claimed (its name published)
+// before the file is created and becomes ready once the file is ours; it is freed after the
+// file has been renamed or removed. The stop handler first sets `stopping`, then waits out
+// every claim in progress and removes what is ready: a writer that claims a slot afterwards
+// sees `stopping` and creates nothing, so no temporary is made between the removal and the
+// end of the process, and one being created is never missed.
 constexpr int SLOTS = 8;
 constexpr std::size_t NAME_BYTES = 4096;
+enum SlotState { FREE, CLAIMING, READY };
 struct Slot {
-    std::atomic<bool> used{false};
-    std::atomic<bool> ready{false};
+    std::atomic<int> state{FREE};
     char name[NAME_BYTES];
 };
 Slot slots[SLOTS];
+std::atomic<bool> stopping{false};
 
+// A slot for `name`, or -1 when none is free (the temporary then goes unlisted).
 int publish(const std::string& name) {
     if (name.size() >= NAME_BYTES) return -1;
     for (int i = 0; i < SLOTS; ++i) {
-        bool expected = false;
-        if (slots[i].used.compare_exchange_strong(expected, true)) {
+        int expected = FREE;
+        if (slots[i].state.compare_exchange_strong(expected, CLAIMING)) {
             std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
-            slots[i].ready.store(true);
             return i;
         }
     }
     return -1;
 }
 
+// Called with a claimed slot just before the file is created: once a stop has begun, the
+// process is about to end on the handler's thread, so this thread waits for that instead of
+// making a file that nobody would remove.
+void awaitCreation(int slot) {
+    if (!stopping.load()) return;
+    if (slot >= 0) slots[slot].state.store(FREE);
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void markReady(int slot) {
+    if (slot >= 0) slots[slot].state.store(READY);
+}
+
 void withdraw(int slot) {
-    if (slot < 0) return;
-    slots[slot].ready.store(false);
-    slots[slot].used.store(false);
+    if (slot >= 0) slots[slot].state.store(FREE);
 }
 
 std::string reasonOf(int error) {
@@ -173,6 +192,7 @@ bool replace(const std::string& from, const std::string& to) {
 }
 
 void stopHandler(int signal) {
+    stopping.store(true);
     removeTemporaries();
     char line[160];
     const int n =
@@ -286,13 +306,18 @@ bool OutputFile::open(const std::string& path) {
         std::string name = target + ".partial";
         if (attempt > 0) name += std::to_string(attempt);
         bool busy = false;
+        slot = publish(name);
+        awaitCreation(slot);
         fd = claimTemporary(name, &busy, &lockFd);
         if (fd >= 0) {
             openedName = name;
-            slot = publish(name);
+            markReady(slot);
             break;
         }
-        if (!busy) return fail(reasonOf(errno));
+        const int error = errno;
+        withdraw(slot);
+        slot = -1;
+        if (!busy) return fail(reasonOf(error));
     }
     if (fd < 0) return fail(reasonOf(EEXIST));
 #ifndef _WIN32
@@ -422,8 +447,13 @@ bool checkWritable(const std::string& path, std::string* why) {
 }
 
 void removeTemporaries() {
-    for (Slot& s : slots)
-        if (s.ready.load()) std::remove(s.name);
+    for (Slot& s : slots) {
+        // A claim in progress is a few system calls from ready or free.
+        int state;
+        while ((state = s.state.load()) == CLAIMING)
+            std::this_thread::yield();
+        if (state == READY) std::remove(s.name);
+    }
 }
 
 void endOnStopSignal() {
