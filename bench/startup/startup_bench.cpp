@@ -7,10 +7,15 @@
 // again as a child that goes through the show's start-up and its first pass. The empty loop:
 // clear and swap in the show's window, the baseline beside which frame times are read.
 // Needs a display; run it under Xvfb with LP_NUM_THREADS=2 to match the figures we quote.
+// This program stays connected to the display while the runs go on: an X server whose last
+// client leaves resets itself (Xvfb does unless started with -noreset), and each run would
+// otherwise wait 40-50 ms for that reset before its connection is accepted, a wait that a
+// viewer's desktop, where other programs are always connected, never has.
 #include "app/gl_window.h"
 #include "app/show.h"
 #include "app/timeline.h"
 #include "bench/common/timing.h"
+#include "platform/window.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -62,6 +67,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return child(std::atoi(argv[2]));
     int runs = argc > 1 ? std::atoi(argv[1]) : 10;
     if (runs < 1) runs = 10;
+    if (!platform::registerWindowClass("bench_startup")) {
+        std::fprintf(stderr, "bench_startup: no display (%s)\n", platform::lastWindowError());
+        return 1;
+    }
     std::vector<double> startups, emptyFrames;
     for (int r = 0; r < runs; ++r) {
         int fds[2];
