@@ -58,9 +58,9 @@ void errorBox(const char* text) {
 }
 
 GlWindow::GlWindow(const char* title, int x, int y, int width, int height, int colorBits,
-                   bool fullScreen) {
+                   bool fullScreen, bool shown) {
     resetFields();
-    createdOk = create(title, x, y, width, height, colorBits, fullScreen);
+    createdOk = create(title, x, y, width, height, colorBits, fullScreen, shown);
 }
 
 GlWindow::~GlWindow() {
@@ -86,8 +86,9 @@ bool windowCreationDeclined() {
 }
 
 bool GlWindow::create(const char* newTitle, int newX, int newY, int newWidth, int newHeight,
-                      int newColorBits, bool newFullScreen) {
+                      int newColorBits, bool newFullScreen, bool shown) {
     destroy();
+    visible = shown;
     fallbackDeclined = false;
     x = newX;
     y = newY;
@@ -178,7 +179,7 @@ bool GlWindow::createContext() {
         errorBox("Can't Activate The GL Rendering Context.");
         return false;
     }
-    platform::showWindow(windowHandle);
+    if (visible) platform::showWindow(windowHandle);
     keepFrames = !backBufferSurvivesSwaps(deviceContext);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     resize(width, height);

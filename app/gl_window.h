@@ -21,15 +21,17 @@ class GlWindow {
     platform::NativeWindow* windowHandle = nullptr;
     int pixelFormat; // not reset
 
-    GlWindow(const char* title, int x, int y, int width, int height, int colorBits,
-             bool fullScreen);
+    // A window that is not `shown` is never put on the screen: its context draws all the
+    // same (the shader warm-up draws there).
+    GlWindow(const char* title, int x, int y, int width, int height, int colorBits, bool fullScreen,
+             bool shown = true);
     ~GlWindow();
     GlWindow(const GlWindow&) = delete;
     GlWindow& operator=(const GlWindow&) = delete;
 
     // True when the window and its context are up; a failed step has shown its message.
     bool create(const char* title, int x, int y, int width, int height, int colorBits,
-                bool fullScreen);
+                bool fullScreen, bool shown = true);
     void destroy();
     bool makeCurrent();
     bool swapBuffers();
@@ -50,6 +52,7 @@ class GlWindow {
     void resetFields();
 
     bool createdOk = false;
+    bool visible = true;
 };
 
 extern GlWindow* mainWindow;

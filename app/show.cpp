@@ -3,6 +3,7 @@
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/questions.h"
+#include "app/shader_warm_up.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
 #include "gfx/builtin_glyphs.h"
@@ -31,6 +32,7 @@
 namespace {
 
 const char* const TITLE = "Tremavolk Invite! by plinto/Gruvant";
+const char* const HIDDEN_TITLE = "Tremavolk Invite! warm-up"; // a window never shown
 
 // The two start-up questions. Where nobody can be asked (no box, no terminal), the show runs
 // in a window with music, and says so.
@@ -78,7 +80,7 @@ void prepareBeforeContext(PreparedShapes* prepared) {
 
 } // namespace
 
-bool startShow(bool fullScreenAnswer, bool musicAnswer) {
+bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
     // While the window and its context come up (most of the start-up), a thread of its own
     // loads the font configuration, reads and tessellates the glyph outlines and works out
     // every vertex of the meshes; the lists are recorded here once the context exists.
@@ -91,7 +93,8 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer) {
     } catch (const std::system_error&) {
         prepareBeforeContext(&prepared); // a platform without threads (the web page)
     }
-    mainWindow = new GlWindow(TITLE, 0, 0, 640, 480, 32, fullScreenAnswer);
+    mainWindow =
+        new GlWindow(shown ? TITLE : HIDDEN_TITLE, 0, 0, 640, 480, 32, fullScreenAnswer, shown);
     if (beside.joinable()) beside.join();
     if (!mainWindow->created()) {
         delete mainWindow;
@@ -176,8 +179,20 @@ void endShow(bool musicAnswer) {
     platform::postQuit();
 }
 
+namespace {
+
+// The warm-up's copy goes when the show does, on every way out.
+struct WarmUpEnds {
+    ~WarmUpEnds() { endShaderWarmUp(); }
+};
+
+} // namespace
+
 int inviteMain() {
     platform::useSystemTimer();
+    // Before the display is opened: the copy opens its own.
+    startShaderWarmUp();
+    WarmUpEnds warmUpEnds;
     platform::installAudioDevice();
     // Without a display there is nobody to show the questions or the show to: say so before
     // asking anything.

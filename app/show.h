@@ -6,8 +6,9 @@
 int inviteMain();
 
 // Start-up after the questions: window, GL state, assets, music, clock. False when the
-// window could not be created (its message has been shown); nothing else is built then.
-bool startShow(bool fullScreenAnswer, bool musicAnswer);
+// window could not be created (its message has been shown); nothing else is built then. A
+// show that is not `shown` draws in a window that never appears (the shader warm-up).
+bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown = true);
 
 // Called between glFlush and the swap of every pass, with the back buffer complete.
 using BeforeSwapHook = void (*)(void* user);

@@ -6,18 +6,24 @@
 #include "platform/process.h"
 #include "platform/process_state.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace platform {
 namespace {
+
+pid_t backgroundPid = -1; // the process startBackgroundProcess made
 
 // Kills our child processes: every pid in /proc/self/task/*/children.
 void killChildren() {
@@ -68,6 +74,40 @@ void installStopSignals() {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread(waitForSignals, signals).detach();
+}
+
+bool startBackgroundProcess(void (*work)()) {
+    if (backgroundPid > 0) return false;
+    const pid_t parent = getpid();
+    std::fflush(nullptr); // nothing buffered here is written twice
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid > 0) {
+        backgroundPid = pid;
+        return true;
+    }
+    // The copy: it goes with this process, however that ends (the stop signals stay blocked
+    // here, as they are in every thread of the program).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    setpriority(PRIO_PROCESS, 0, 19);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        for (int fd = 0; fd <= 2; ++fd)
+            dup2(null, fd);
+        if (null > 2) close(null);
+    }
+    work();
+    // No exit handlers: they belong to the program this is a copy of.
+    _exit(0);
+}
+
+void endBackgroundProcess() {
+    if (backgroundPid <= 0) return;
+    kill(backgroundPid, SIGKILL);
+    while (waitpid(backgroundPid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    backgroundPid = -1;
 }
 
 bool standardInputIsTerminal() {

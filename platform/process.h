@@ -32,6 +32,18 @@ inline int stopExitCode(int signal) {
 using StopHandler = void (*)(int signal);
 void onStop(StopHandler handler);
 
+// Runs `work` in a copy of this process made now: at the lowest scheduling priority, with its
+// standard streams on /dev/null, never seen or heard, ended when `work` returns, when this
+// process ends or at endBackgroundProcess. For work whose only effect is to make later work
+// faster (it says nothing, and whether it succeeds changes nothing here). Call it on the main
+// thread before the display is opened, so that the copy shares no connection with this
+// process. False where the platform has no such copies (Windows, the web page) or none could
+// be made. One at a time.
+bool startBackgroundProcess(void (*work)());
+
+// Ends the process that startBackgroundProcess started, if it still runs, and waits for it.
+void endBackgroundProcess();
+
 // Whether standard input is a terminal that a question can be asked on.
 bool standardInputIsTerminal();
 

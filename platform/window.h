@@ -15,6 +15,11 @@ struct NativeContext;  // an OpenGL rendering context
 // screen (SDL's offscreen and dummy drivers) counts as none unless allowed below.
 bool registerWindowClass(const char* className);
 
+// Takes down what registerWindowClass brought up, once every window is gone: the display
+// connection closes, and the driver writes out what it still holds (its shader cache). For a
+// process that ends without a normal exit.
+void closeDisplay();
+
 // Whether the display that registerWindowClass brought up has gone away since (its server
 // ended, the connection broke), with what could not be reached in *why. False where it is
 // still there, or where the system cannot tell.

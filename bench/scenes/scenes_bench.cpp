@@ -19,6 +19,7 @@
 // otherwise, to match the figures we quote. It keeps to the cores it is given (taskset -c
 // ...): the main thread is pinned to the first of them once the context's threads exist.
 #include "app/gl_window.h"
+#include "app/shader_warm_up.h"
 #include "app/show.h"
 #include "app/timeline.h"
 #include "bench/common/timing.h"
@@ -164,6 +165,8 @@ int main() {
     setenv("LP_NUM_THREADS", "2", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     const std::vector<int> cores = givenCores();
+    // As the show starts: the shader warm-up's copy draws beside the run.
+    startShaderWarmUp();
 
     platform::setTimerSource(simulatedTimer);
     bool started = false;
@@ -231,5 +234,6 @@ int main() {
 
     quitRequested = 1;
     endShow(false);
+    endShaderWarmUp();
     return 0;
 }

@@ -12,6 +12,7 @@
 // otherwise wait 40-50 ms for that reset before its connection is accepted, a wait that a
 // viewer's desktop, where other programs are always connected, never has.
 #include "app/gl_window.h"
+#include "app/shader_warm_up.h"
 #include "app/show.h"
 #include "app/timeline.h"
 #include "bench/common/timing.h"
@@ -38,6 +39,8 @@ using timing::nowMs;
 
 // The child: start-up and one pass, then the time at which the first frame was swapped.
 int child(int writeFd) {
+    // As the show starts: the warm-up's copy first (it then draws beside this start-up).
+    startShaderWarmUp();
     if (!startShow(false, false)) return 1;
     runPass();
     glFinish();
@@ -58,6 +61,7 @@ int child(int writeFd) {
     dprintf(writeFd, "%.6f\n", median(frames));
     quitRequested = 1;
     endShow(false);
+    endShaderWarmUp();
     return 0;
 }
 

@@ -114,6 +114,12 @@ bool registerWindowClass(const char* /*className*/) {
     return true;
 }
 
+void closeDisplay() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (displayWatch) XCloseDisplay(displayWatch);
+    displayWatch = nullptr;
+}
+
 bool displayLost(std::string* why) {
     // The server closed the watch connection when it went away: its socket then reads as
     // ended. Asked without Xlib, whose answer to a broken connection is to end the program.

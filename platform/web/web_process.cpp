@@ -6,6 +6,12 @@
 namespace platform {
 void ensureStandardStreams() {}
 void installStopSignals() {}
+// No copies of the program are made here: the work they would do is left undone.
+bool startBackgroundProcess(void (*)()) {
+    return false;
+}
+void endBackgroundProcess() {}
+
 bool standardInputIsTerminal() {
     return false;
 }

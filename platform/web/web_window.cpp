@@ -73,6 +73,8 @@ void setWindowProcedure(WindowProcedure procedure) {
     windowProcedure = procedure;
 }
 
+void closeDisplay() {} // the class stays registered; the system takes it at the end
+
 bool registerWindowClass(const char*) {
     return true;
 }

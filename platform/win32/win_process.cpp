@@ -25,6 +25,12 @@ void installStopSignals() {
     std::signal(SIGTERM, recordSignal);
 }
 
+// No copies of the program are made here: the work they would do is left undone.
+bool startBackgroundProcess(void (*)()) {
+    return false;
+}
+void endBackgroundProcess() {}
+
 bool standardInputIsTerminal() {
     return _isatty(0) != 0;
 }

@@ -32,6 +32,8 @@ const char* lastWindowError() {
     return windowError.c_str();
 }
 
+void closeDisplay() {} // the class stays registered; the system takes it at the end
+
 bool registerWindowClass(const char* className) {
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
