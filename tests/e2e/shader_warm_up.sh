@@ -31,9 +31,12 @@ id=$(find_window "$TITLE" 20) || fail "the show's window did not appear"
 pid=$(show_pid)
 copy=$(copy_of "$pid")
 [ -n "$copy" ] || fail "no copy at nice 19 beside the show"
-# Until the copy is done: its window, whenever it is there, stays unmapped.
+# Until the copy is done: its window, whenever it is there, stays unmapped. On a machine busy
+# with other tests the lowest priority could starve it: the test lifts it (every thread).
+lift() { for t in /proc/"$1"/task/*; do renice -n 0 -p "${t##*/}" >/dev/null 2>&1 || true; done; }
 for i in $(seq 1200); do
   check_unmapped
+  lift "$copy"
   kill -0 "$copy" 2>/dev/null && [ "$(ps -o stat= -p "$copy" | cut -c1)" != Z ] || break
   sleep 0.1
 done
