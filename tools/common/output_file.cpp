@@ -27,12 +27,13 @@ namespace {
 
 constexpr std::size_t GATHER_BYTES = 1 << 20;
 
-// The temporaries now open, for the stop handler. A slot is claimed (its name published)
-// before the file is created and becomes ready once the file is ours; it is freed after the
-// file has been renamed or removed. The stop handler first sets `stopping`, then waits out
-// every claim in progress and removes what is ready: a writer that claims a slot afterwards
-// sees `stopping` and creates nothing, so no temporary is made between the removal and the
-// end of the process, and one being created is never missed.
+// The temporaries now open, for the stop handler. A slot is held (CLAIMING, its name
+// published) while the file is created and becomes ready once the file is ours; it is held
+// again while the file is renamed into place, and freed after that or its removal. The stop
+// handler first sets `stopping`, then waits out every slot held and removes what is ready: a
+// writer that holds a slot afterwards sees `stopping` and neither creates nor renames, so no
+// temporary is made between the removal and the end of the process, one being created is
+// never missed, and no rename fails because the handler took its file away.
 constexpr int SLOTS = 8;
 constexpr std::size_t NAME_BYTES = 4096;
 enum SlotState { FREE, CLAIMING, READY };
@@ -56,12 +57,14 @@ int publish(const std::string& name) {
     return -1;
 }
 
-// Called with a claimed slot just before the file is created: once a stop has begun, the
-// process is about to end on the handler's thread, so this thread waits for that instead of
-// making a file that nobody would remove.
-void awaitCreation(int slot) {
+// Called with the slot held (CLAIMING) just before a step that the stop handler must not
+// overlap: making the temporary, renaming it into place. Once a stop has begun, the process
+// is about to end on the handler's thread, so this thread leaves the slot as `restore` for the
+// handler and waits for that end, instead of making a file nobody would remove or reporting
+// the failure of a file the handler has removed.
+void awaitStopIfStopping(int slot, SlotState restore) {
     if (!stopping.load()) return;
-    if (slot >= 0) slots[slot].state.store(FREE);
+    if (slot >= 0) slots[slot].state.store(restore);
     for (;;)
         std::this_thread::sleep_for(std::chrono::seconds(1));
 }
@@ -307,7 +310,7 @@ bool OutputFile::open(const std::string& path) {
         if (attempt > 0) name += std::to_string(attempt);
         bool busy = false;
         slot = publish(name);
-        awaitCreation(slot);
+        awaitStopIfStopping(slot, FREE);
         fd = claimTemporary(name, &busy, &lockFd);
         if (fd >= 0) {
             openedName = name;
@@ -378,6 +381,10 @@ bool OutputFile::seek(long long offset, int whence, long long* position) {
 
 bool OutputFile::commit() {
     if (fd < 0) return fail("not open");
+    if (slot >= 0) {
+        slots[slot].state.store(CLAIMING); // held until the rename is done
+        awaitStopIfStopping(slot, READY);
+    }
     bool ok = failure.empty() && flush();
 #ifdef _WIN32
     const int closed = ::_close(fd);
