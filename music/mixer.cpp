@@ -23,8 +23,8 @@ namespace {
 using mixer::addFrame;
 using mixer::scaledSampleAt;
 
-// Whether the AVX2 kernels run: -1 until the first mix asks the processor.
-std::atomic<int> avx2Choice{-1};
+// Which kernels run (a MixerKernels value): -1 until the first mix asks the processor.
+std::atomic<int> kernelChoice{-1};
 
 // 1/255 as a single-precision constant (0.003921568859368563): gain 255 is exactly 1.0.
 constexpr float INV_255 = 1.0f / 255.0f;
@@ -77,7 +77,7 @@ inline uint64_t skipFrames(int32_t frames, uint64_t p, uint64_t step, bool backw
 // position after them.
 template <bool BACKWARD>
 uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, const int16_t* data,
-                     double gainLeft, double gainRight, bool wide) {
+                     double gainLeft, double gainRight, MixerKernels kernels) {
     if (frames <= 0) return p;
     addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
     p = advance(p, step, BACKWARD);
@@ -85,11 +85,15 @@ uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, cons
     --frames;
     const uint64_t steady = steadyStep(step, BACKWARD);
 #ifdef MIXER_AVX2
-    if (wide) {
+    if (kernels == MIXER_AVX512) {
+        return mixer::mixConstantAvx512<BACKWARD>(out, frames, p, steady, data, gainLeft,
+                                                  gainRight);
+    }
+    if (kernels == MIXER_AVX2) {
         return mixer::mixConstantAvx2<BACKWARD>(out, frames, p, steady, data, gainLeft, gainRight);
     }
 #else
-    (void)wide;
+    (void)kernels;
 #endif
 #ifdef MIXER_VECTORS
     const Double4 gains = {gainLeft, gainRight, gainLeft, gainRight};
@@ -126,21 +130,25 @@ uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, cons
 template <bool BACKWARD>
 uint64_t mixRamp(float* out, int32_t frames, uint64_t p, uint64_t step, const int16_t* data,
                  double& gainLeft, double& gainRight, double deltaLeft, double deltaRight,
-                 bool wide) {
+                 MixerKernels kernels) {
 #ifdef MIXER_AVX2
-    if (wide && frames > 0) {
+    if (kernels != MIXER_BASELINE && frames > 0) {
         // The first frame drops the fraction's lowest bit before its step; the kernel takes
         // the steady step from then on, and the gains in closed form.
         addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
         p = advance(p, step, BACKWARD);
-        p = mixer::mixRampAvx2<BACKWARD>(out + 2, frames - 1, p, steadyStep(step, BACKWARD), data,
-                                         gainLeft, gainRight, deltaLeft, deltaRight, 1);
+        const uint64_t steady = steadyStep(step, BACKWARD);
+        p = kernels == MIXER_AVX512
+                ? mixer::mixRampAvx512<BACKWARD>(out + 2, frames - 1, p, steady, data, gainLeft,
+                                                 gainRight, deltaLeft, deltaRight, 1)
+                : mixer::mixRampAvx2<BACKWARD>(out + 2, frames - 1, p, steady, data, gainLeft,
+                                               gainRight, deltaLeft, deltaRight, 1);
         gainLeft += double(frames) * deltaLeft;
         gainRight += double(frames) * deltaRight;
         return p;
     }
 #else
-    (void)wide;
+    (void)kernels;
 #endif
     double left = gainLeft;
     double right = gainRight;
@@ -226,7 +234,8 @@ void stopVoice(Voice& voice) {
     voice.positionFraction = 0;
 }
 
-void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& format, bool wide) {
+void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& format,
+              MixerKernels kernels) {
     const Sample& sample = *voice.sample;
     const int16_t* data = sample.data;
     if (data == nullptr) { // nothing to play (an empty sample): the run is empty, the voice ends
@@ -291,17 +300,17 @@ void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& form
             const double gainLeft = double(gainOf(voice.leftVolume)) * FRACTION_UNIT;
             const double gainRight = double(gainOf(voice.rightVolume)) * FRACTION_UNIT;
             p = backward
-                    ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight, wide)
-                    : mixConstant<false>(cursor, run, p, step, data, gainLeft, gainRight, wide);
+                    ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight, kernels)
+                    : mixConstant<false>(cursor, run, p, step, data, gainLeft, gainRight, kernels);
         } else {
             double gainLeft = double(gainOf(voice.rampLeft, 1.0f / 256.0f)) * FRACTION_UNIT;
             double gainRight = double(gainOf(voice.rampRight, 1.0f / 256.0f)) * FRACTION_UNIT;
             const double deltaLeft = double(voice.rampDeltaLeft) * FRACTION_UNIT;
             const double deltaRight = double(voice.rampDeltaRight) * FRACTION_UNIT;
             p = backward ? mixRamp<true>(cursor, run, p, step, data, gainLeft, gainRight, deltaLeft,
-                                         deltaRight, wide)
+                                         deltaRight, kernels)
                          : mixRamp<false>(cursor, run, p, step, data, gainLeft, gainRight,
-                                          deltaLeft, deltaRight, wide);
+                                          deltaLeft, deltaRight, kernels);
             // Back from the 2^-31 scale (exact) to gain x 256 on the 0..255 scale.
             voice.rampLeft = int32_t(std::nearbyint(gainLeft * 2147483648.0 * 255.0 * 256.0));
             voice.rampRight = int32_t(std::nearbyint(gainRight * 2147483648.0 * 255.0 * 256.0));
@@ -339,25 +348,29 @@ void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& form
 
 void mixVoices(float* output, int32_t frames, const MixFormat& format) {
     if (frames <= 0 || output == nullptr) return;
-    const bool wide = mixerUsesAvx2();
+    const MixerKernels kernels = mixerKernels();
     for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
-        if (voices[i].sample != nullptr) mixVoice(voices[i], output, frames, format, wide);
+        if (voices[i].sample != nullptr) mixVoice(voices[i], output, frames, format, kernels);
     }
 }
 
-bool mixerUsesAvx2() {
-    int choice = avx2Choice.load(std::memory_order_relaxed);
+MixerKernels mixerKernels() {
+    int choice = kernelChoice.load(std::memory_order_relaxed);
     if (choice < 0) {
-        choice = mixer::avx2Available() ? 1 : 0;
-        avx2Choice.store(choice, std::memory_order_relaxed);
+        choice = mixer::avx512Available() ? MIXER_AVX512
+                 : mixer::avx2Available() ? MIXER_AVX2
+                                          : MIXER_BASELINE;
+        kernelChoice.store(choice, std::memory_order_relaxed);
     }
-    return choice == 1;
+    return MixerKernels(choice);
 }
 
-bool useMixerAvx2(bool on) {
-    const bool granted = on && mixer::avx2Available();
-    avx2Choice.store(granted ? 1 : 0, std::memory_order_relaxed);
-    return granted == on;
+bool useMixerKernels(MixerKernels kernels) {
+    const bool granted = kernels == MIXER_BASELINE ||
+                         (kernels == MIXER_AVX2 && mixer::avx2Available()) ||
+                         (kernels == MIXER_AVX512 && mixer::avx512Available());
+    kernelChoice.store(granted ? kernels : MIXER_BASELINE, std::memory_order_relaxed);
+    return granted;
 }
 
 void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
@@ -368,7 +381,7 @@ void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
     const int64_t values = int64_t(frames) * 2;
     int64_t i = 0;
 #ifdef MIXER_AVX2
-    if (mixerUsesAvx2()) i = mixer::clipAvx2(destination, source, values);
+    if (mixerKernels() != MIXER_BASELINE) i = mixer::clipAvx2(destination, source, values);
 #endif
 #if defined(MIXER_VECTORS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight values at once. After the rounding addition a value n lies in [2^23, 2^24), where

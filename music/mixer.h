@@ -15,12 +15,14 @@
 // change ramps over format.rampLength frames. Nothing for frames <= 0.
 void mixVoices(float* output, int32_t frames, const MixFormat& format);
 
-// Which inner loops mixVoices runs: the 4-wide AVX2 kernels where the build has them and the
-// processor runs them (checked on first use), else the baseline loops. Both give the same
-// bytes. useMixerAvx2 switches between them (tests compare the two); it returns false when
-// the AVX2 kernels were asked for and are not available, and then the baseline loops run.
-bool mixerUsesAvx2();
-bool useMixerAvx2(bool on);
+// Which inner loops mixVoices runs: the 8-wide AVX-512 kernels or the 4-wide AVX2 kernels
+// where the build has them and the processor runs them (the widest, checked on first use),
+// else the baseline loops. All give the same bytes. useMixerKernels switches between them
+// (tests compare them); it returns false when the kernels asked for are not available, and
+// then the baseline loops run.
+enum MixerKernels { MIXER_BASELINE, MIXER_AVX2, MIXER_AVX512 };
+MixerKernels mixerKernels();
+bool useMixerKernels(MixerKernels kernels);
 
 // Rounds each of frames x 2 values to the nearest integer (ties to even), clamps it to
 // -32768..32767 and stores it. Nothing for frames <= 0 or a null pointer.

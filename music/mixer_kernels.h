@@ -1,15 +1,17 @@
 #pragma once
 // The mixer's inner loops that more than one kernel shares: the exact interpolation, one frame
-// added to the accumulation area, and the 4-wide AVX2 kernels (mixer_avx2.cpp). The AVX2
-// kernels exist in x86-64 builds other than Windows (where GCC does not keep the stack aligned
-// for 32-byte vectors) and run only on processors that have AVX2; they perform the same IEEE
-// operations on the same values as the baseline loops, so the results are the same bit for
-// bit. Frame 0 of a run, which drops the fraction's lowest bit before its step, stays with the
-// caller: the kernels take the steady step of the frames after it.
+// added to the accumulation area, the 4-wide AVX2 kernels (mixer_avx2.cpp) and the 8-wide
+// AVX-512 kernels (mixer_avx512.cpp). The vector kernels exist in x86-64 builds other than
+// Windows (where GCC does not keep the stack aligned for 32-byte vectors) and run only on
+// processors that have the instructions; they perform the same IEEE operations on the same
+// values as the baseline loops, so the results are the same bit for bit. Frame 0 of a run,
+// which drops the fraction's lowest bit before its step, stays with the caller: the kernels
+// take the steady step of the frames after it.
 #include <cstdint>
 
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 #define MIXER_AVX2 1
+#define MIXER_AVX512 1
 #endif
 
 namespace mixer {
@@ -47,6 +49,19 @@ template <bool BACKWARD>
 uint64_t mixRampAvx2(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_t* data,
                      double gainLeft, double gainRight, double deltaLeft, double deltaRight,
                      int32_t first);
+
+// True when this build has the AVX-512 kernels and the processor runs them (AVX-512 F, BW and
+// VL); checked once.
+bool avx512Available();
+
+// The same as mixConstantAvx2 and mixRampAvx2, eight frames at a time.
+template <bool BACKWARD>
+uint64_t mixConstantAvx512(float* out, int32_t frames, uint64_t p, uint64_t steady,
+                           const int16_t* data, double gainLeft, double gainRight);
+template <bool BACKWARD>
+uint64_t mixRampAvx512(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_t* data,
+                       double gainLeft, double gainRight, double deltaLeft, double deltaRight,
+                       int32_t first);
 
 // Clips and rounds the first values of source to 16 bits, sixteen at a time, as clipToPcm16
 // does; returns how many it did (a multiple of 16), the caller does the rest.

@@ -116,55 +116,75 @@ TEST(MixerPaths, ASilentVoiceMovesAsASoundingOne) {
 
 // Restores the processor's own choice of kernels when a test ends.
 struct KernelChoice {
-    bool before = mixerUsesAvx2();
-    ~KernelChoice() { useMixerAvx2(before); }
+    MixerKernels before = mixerKernels();
+    ~KernelChoice() { useMixerKernels(before); }
 };
+
+struct WideKernels {
+    MixerKernels kernels;
+    const char* name;
+};
+const WideKernels WIDE_KERNELS[] = {{MIXER_AVX2, "AVX2"}, {MIXER_AVX512, "AVX-512"}};
+
+// The vector kernel sets that this build and processor run; a test skips when there is none.
+std::vector<WideKernels> availableWideKernels() {
+    KernelChoice restore;
+    std::vector<WideKernels> available;
+    for (const WideKernels& wide : WIDE_KERNELS)
+        if (useMixerKernels(wide.kernels)) available.push_back(wide);
+    return available;
+}
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-TEST(MixerPaths, Avx2KernelsGiveTheBaselineBytesOnRandomVoices) {
+TEST(MixerPaths, VectorKernelsGiveTheBaselineBytesOnRandomVoices) {
     KernelChoice restore;
-    if (!useMixerAvx2(true)) GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
-    std::mt19937 random(11);
-    for (int32_t rate : {8000, 44100, 96000}) {
-        ASSERT_TRUE(setOutputRate(rate));
-        std::vector<HeldSample> samples = randomSamples(random);
-        for (int round = 0; round < 300; ++round) {
-            // Up to all mixed voices at once, over an area that already holds other voices.
-            Voice setup[MIXED_VOICE_COUNT];
-            const int count = 1 + int(random() % MIXED_VOICE_COUNT);
-            for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
-                setup[i] = i < count
-                               ? randomVoice(random, samples[random() % samples.size()].sample,
-                                             random() % 5 == 0)
-                               : Voice{};
+    const std::vector<WideKernels> kernelSets = availableWideKernels();
+    if (kernelSets.empty()) GTEST_SKIP() << "no vector kernels in this build or on this processor";
+    for (const WideKernels& kernelSet : kernelSets) {
+        std::mt19937 random(11);
+        for (int32_t rate : {8000, 44100, 96000}) {
+            ASSERT_TRUE(setOutputRate(rate));
+            std::vector<HeldSample> samples = randomSamples(random);
+            for (int round = 0; round < 300; ++round) {
+                // Up to all mixed voices at once, over an area that already holds other voices.
+                Voice setup[MIXED_VOICE_COUNT];
+                const int count = 1 + int(random() % MIXED_VOICE_COUNT);
+                for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
+                    setup[i] = i < count
+                                   ? randomVoice(random, samples[random() % samples.size()].sample,
+                                                 random() % 5 == 0)
+                                   : Voice{};
+                }
+                const int32_t frames = 1 + int32_t(random() % 2500);
+                std::vector<float> start(size_t(frames) * 2);
+                std::uniform_real_distribution<float> level(-40000.0f, 40000.0f);
+                for (float& v : start)
+                    v = level(random);
+                std::vector<float> baseline = start, wide = start;
+                Voice baselineVoices[MIXED_VOICE_COUNT];
+                for (int pass = 0; pass < 2; ++pass) {
+                    ASSERT_TRUE(useMixerKernels(pass == 1 ? kernelSet.kernels : MIXER_BASELINE));
+                    std::copy(setup, setup + MIXED_VOICE_COUNT, voices);
+                    // Two calls, as mixBlock splits a block at a tick.
+                    std::vector<float>& area = pass == 0 ? baseline : wide;
+                    const int32_t first = frames / 3;
+                    mixVoices(area.data(), first, outputFormat());
+                    mixVoices(area.data() + 2 * first, frames - first, outputFormat());
+                    if (pass == 0) std::copy(voices, voices + MIXED_VOICE_COUNT, baselineVoices);
+                }
+                EXPECT_TRUE(sameBits(baseline, wide))
+                    << kernelSet.name << ", rate " << rate << ", round " << round;
+                for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
+                    EXPECT_EQ(std::memcmp(&baselineVoices[i], &voices[i], sizeof(Voice)), 0)
+                        << kernelSet.name << ", rate " << rate << ", round " << round << ", voice "
+                        << i;
+                }
+                for (Voice& v : voices)
+                    v = Voice{};
             }
-            const int32_t frames = 1 + int32_t(random() % 2500);
-            std::vector<float> start(size_t(frames) * 2);
-            std::uniform_real_distribution<float> level(-40000.0f, 40000.0f);
-            for (float& v : start)
-                v = level(random);
-            std::vector<float> baseline = start, wide = start;
-            Voice baselineVoices[MIXED_VOICE_COUNT];
-            for (int pass = 0; pass < 2; ++pass) {
-                ASSERT_TRUE(useMixerAvx2(pass == 1));
-                std::copy(setup, setup + MIXED_VOICE_COUNT, voices);
-                // Two calls, as mixBlock splits a block at a tick.
-                std::vector<float>& area = pass == 0 ? baseline : wide;
-                const int32_t first = frames / 3;
-                mixVoices(area.data(), first, outputFormat());
-                mixVoices(area.data() + 2 * first, frames - first, outputFormat());
-                if (pass == 0) std::copy(voices, voices + MIXED_VOICE_COUNT, baselineVoices);
-            }
-            EXPECT_TRUE(sameBits(baseline, wide)) << "rate " << rate << ", round " << round;
-            for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
-                EXPECT_EQ(std::memcmp(&baselineVoices[i], &voices[i], sizeof(Voice)), 0)
-                    << "rate " << rate << ", round " << round << ", voice " << i;
-            }
-            for (Voice& v : voices)
-                v = Voice{};
         }
     }
 }
@@ -175,10 +195,10 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
                                 std::istreambuf_iterator<char>());
 }
 
-std::vector<int16_t> renderWith(bool avx2, const std::vector<uint8_t>& bytes, int32_t rate,
-                                int64_t frames) {
+std::vector<int16_t> renderWith(MixerKernels kernels, const std::vector<uint8_t>& bytes,
+                                int32_t rate, int64_t frames) {
     std::vector<int16_t> pcm;
-    if (!useMixerAvx2(avx2)) return pcm;
+    if (!useMixerKernels(kernels)) return pcm;
     std::string why;
     Song* song = loadSongBytes(bytes, &why);
     if (song == nullptr) return pcm;
@@ -188,9 +208,10 @@ std::vector<int16_t> renderWith(bool avx2, const std::vector<uint8_t>& bytes, in
     return pcm;
 }
 
-TEST(MixerPaths, RealModulesRenderTheSameBytesWithAndWithoutAvx2) {
+TEST(MixerPaths, RealModulesRenderTheSameBytesWithAndWithoutVectorKernels) {
     KernelChoice restore;
-    if (!useMixerAvx2(true)) GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+    const std::vector<WideKernels> kernelSets = availableWideKernels();
+    if (kernelSets.empty()) GTEST_SKIP() << "no vector kernels in this build or on this processor";
     std::vector<std::string> files = {INVITE_SOURCE_DIR "/resources/module.xm"};
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(INVITE_MODULES_DIR, error)) {
@@ -201,10 +222,14 @@ TEST(MixerPaths, RealModulesRenderTheSameBytesWithAndWithoutAvx2) {
         ASSERT_FALSE(bytes.empty()) << file;
         for (int32_t rate : {8000, 44100, 96000}) {
             const int64_t frames = int64_t(rate) * 40;
-            const std::vector<int16_t> baseline = renderWith(false, bytes, rate, frames);
-            const std::vector<int16_t> wide = renderWith(true, bytes, rate, frames);
+            const std::vector<int16_t> baseline = renderWith(MIXER_BASELINE, bytes, rate, frames);
             ASSERT_EQ(baseline.size(), size_t(frames) * 2) << file;
-            EXPECT_TRUE(baseline == wide) << file << " at " << rate << " Hz";
+            for (const WideKernels& kernelSet : kernelSets) {
+                const std::vector<int16_t> wide =
+                    renderWith(kernelSet.kernels, bytes, rate, frames);
+                EXPECT_TRUE(baseline == wide)
+                    << kernelSet.name << ", " << file << " at " << rate << " Hz";
+            }
         }
     }
 }
@@ -276,7 +301,8 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
 
 TEST(MixerPaths, Avx2ClippingGivesTheBaselineBytes) {
     KernelChoice restore;
-    if (!useMixerAvx2(true)) GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+    if (!useMixerKernels(MIXER_AVX2))
+        GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
     std::mt19937 random(5);
     std::vector<float> values = {std::nanf(""), -std::nanf(""), INFINITY,  -INFINITY, 0.5f,
                                  1.5f,          2.5f,           -0.5f,     -1.5f,     -2.5f,
@@ -291,9 +317,9 @@ TEST(MixerPaths, Avx2ClippingGivesTheBaselineBytes) {
     std::shuffle(values.begin() + 19, values.end(), random);
     for (int32_t frames : {1, 7, 8, 9, 16, 17, 1000, 2048}) {
         std::vector<int16_t> baseline(size_t(frames) * 2), avx2(size_t(frames) * 2);
-        ASSERT_TRUE(useMixerAvx2(false));
+        ASSERT_TRUE(useMixerKernels(MIXER_BASELINE));
         clipToPcm16(baseline.data(), values.data(), frames);
-        ASSERT_TRUE(useMixerAvx2(true));
+        ASSERT_TRUE(useMixerKernels(MIXER_AVX2));
         clipToPcm16(avx2.data(), values.data(), frames);
         EXPECT_TRUE(baseline == avx2) << frames << " frames";
     }
