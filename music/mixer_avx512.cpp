@@ -27,8 +27,9 @@ namespace {
 // 1.5 x 2^52 plus that integer, exactly.
 constexpr long long EXACT_CONVERSION_BITS = 0x4338000000000000LL;
 
-#define AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
-#define AVX512_INLINE __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline
+#define AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#define AVX512_INLINE                                                                              \
+    __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), always_inline)) inline
 
 template <bool BACKWARD> inline uint64_t stepOn(uint64_t p, uint64_t distance) {
     return BACKWARD ? p - distance : p + distance;
@@ -82,11 +83,15 @@ struct Steps {
 
 AVX512_INLINE Steps stepsOf(uint64_t steady) {
     Steps steps;
-    for (int k = 0; k < 8; ++k)
-        steps.times[k] = uint64_t(k) * steady;
-    steps.lanes = _mm512_setr_epi64(0, int64_t(4 * steady), int64_t(steady), int64_t(5 * steady),
-                                    int64_t(2 * steady), int64_t(6 * steady), int64_t(3 * steady),
-                                    int64_t(7 * steady));
+    for (int k = 0; k < 8; ++k) {
+        uint64_t distance = uint64_t(k) * steady;
+        // Kept in a scalar register: built in a vector, as compilers like to, each would have
+        // to be taken out again before the first load (a few per cent of a short run).
+        __asm__("" : "+r"(distance));
+        steps.times[k] = distance;
+    }
+    steps.lanes = _mm512_mullo_epi64(_mm512_set1_epi64(int64_t(steady)),
+                                     _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7));
     return steps;
 }
 
@@ -156,7 +161,8 @@ bool avx512Check() {
     __builtin_cpu_init();
     // The clipping of these processors is the AVX2 one.
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
-           __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+           __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
+           __builtin_cpu_supports("avx512vl") != 0;
 }
 
 template <bool BACKWARD>

@@ -50,8 +50,8 @@ uint64_t mixRampAvx2(float* out, int32_t frames, uint64_t p, uint64_t steady, co
                      double gainLeft, double gainRight, double deltaLeft, double deltaRight,
                      int32_t first);
 
-// True when this build has the AVX-512 kernels and the processor runs them (AVX-512 F, BW and
-// VL); checked once.
+// True when this build has the AVX-512 kernels and the processor runs them (AVX-512 F, BW, DQ
+// and VL); checked once.
 bool avx512Available();
 
 // The same as mixConstantAvx2 and mixRampAvx2, eight frames at a time.
