@@ -79,16 +79,19 @@ template <bool BACKWARD>
 uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, const int16_t* data,
                      double gainLeft, double gainRight, MixerKernels kernels) {
     if (frames <= 0) return p;
+#ifdef MIXER_AVX2
+    if (kernels == MIXER_AVX512) {
+        return mixer::mixConstantAvx512<BACKWARD>(out, frames, p, advance(p, step, BACKWARD),
+                                                  steadyStep(step, BACKWARD), data, gainLeft,
+                                                  gainRight);
+    }
+#endif
     addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
     p = advance(p, step, BACKWARD);
     out += 2;
     --frames;
     const uint64_t steady = steadyStep(step, BACKWARD);
 #ifdef MIXER_AVX2
-    if (kernels == MIXER_AVX512) {
-        return mixer::mixConstantAvx512<BACKWARD>(out, frames, p, steady, data, gainLeft,
-                                                  gainRight);
-    }
     if (kernels == MIXER_AVX2) {
         return mixer::mixConstantAvx2<BACKWARD>(out, frames, p, steady, data, gainLeft, gainRight);
     }
@@ -133,16 +136,18 @@ uint64_t mixRamp(float* out, int32_t frames, uint64_t p, uint64_t step, const in
                  MixerKernels kernels) {
 #ifdef MIXER_AVX2
     if (kernels != MIXER_BASELINE && frames > 0) {
-        // The first frame drops the fraction's lowest bit before its step; the kernel takes
+        // The first frame drops the fraction's lowest bit before its step; the kernels take
         // the steady step from then on, and the gains in closed form.
-        addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
-        p = advance(p, step, BACKWARD);
         const uint64_t steady = steadyStep(step, BACKWARD);
-        p = kernels == MIXER_AVX512
-                ? mixer::mixRampAvx512<BACKWARD>(out + 2, frames - 1, p, steady, data, gainLeft,
-                                                 gainRight, deltaLeft, deltaRight, 1)
-                : mixer::mixRampAvx2<BACKWARD>(out + 2, frames - 1, p, steady, data, gainLeft,
-                                               gainRight, deltaLeft, deltaRight, 1);
+        if (kernels == MIXER_AVX512) {
+            p = mixer::mixRampAvx512<BACKWARD>(out, frames, p, advance(p, step, BACKWARD), steady,
+                                               data, gainLeft, gainRight, deltaLeft, deltaRight);
+        } else {
+            addFrame(out, double(scaledSampleAt(data, p)), gainLeft, gainRight);
+            p = advance(p, step, BACKWARD);
+            p = mixer::mixRampAvx2<BACKWARD>(out + 2, frames - 1, p, steady, data, gainLeft,
+                                             gainRight, deltaLeft, deltaRight, 1);
+        }
         gainLeft += double(frames) * deltaLeft;
         gainRight += double(frames) * deltaRight;
         return p;

@@ -114,31 +114,34 @@ AVX512_INLINE void addFrames(float* out, __m512d samples, __m512d gains0123, __m
                      _mm512_cvtpd_ps(_mm512_add_pd(high, _mm512_mul_pd(frames4567, gains4567))));
 }
 
-// A group of eight frames from p. The loads take their addresses from scalar registers, each
-// from p, so that only one addition a group carries over to the next.
+// A group of eight frames: frame 0 at `first`, frame k > 0 at p + k steps (back when
+// BACKWARD); `positions` holds the same in lane order. The loads take their addresses from
+// scalar registers, each from p, so that only one addition a group carries over to the next.
 template <bool BACKWARD>
-AVX512_INLINE void mixGroup(float* out, uint64_t p, __m512i positions, const Steps& steps,
-                            const int16_t* data, __m512d gains0123, __m512d gains4567) {
+AVX512_INLINE void mixGroup(float* out, uint64_t first, uint64_t p, __m512i positions,
+                            const Steps& steps, const int16_t* data, __m512d gains0123,
+                            __m512d gains4567) {
     const uint64_t* t = steps.times;
     const __m512d samples = doubledSamples(
-        data, p, stepOn<BACKWARD>(p, t[4]), stepOn<BACKWARD>(p, t[1]), stepOn<BACKWARD>(p, t[5]),
-        stepOn<BACKWARD>(p, t[2]), stepOn<BACKWARD>(p, t[6]), stepOn<BACKWARD>(p, t[3]),
-        stepOn<BACKWARD>(p, t[7]), positions);
+        data, first, stepOn<BACKWARD>(p, t[4]), stepOn<BACKWARD>(p, t[1]),
+        stepOn<BACKWARD>(p, t[5]), stepOn<BACKWARD>(p, t[2]), stepOn<BACKWARD>(p, t[6]),
+        stepOn<BACKWARD>(p, t[3]), stepOn<BACKWARD>(p, t[7]), positions);
     addFrames(out, samples, gains0123, gains4567);
 }
 
-// The last `count` (1..7) frames of a run, as a group under masks: the lanes of the missing
-// frames read at p, which lies inside the data, and their results are not stored.
+// The same for `count` (1..7) frames, under masks: the lanes of the missing frames read at
+// `first`, which lies inside the data, and weigh by positions that are not theirs; their
+// results are not stored.
 template <bool BACKWARD>
-AVX512_INLINE void mixPartialGroup(float* out, int32_t count, uint64_t p, const Steps& steps,
-                                   const int16_t* data, __m512d gains0123, __m512d gains4567) {
+AVX512_INLINE void mixPartialGroup(float* out, int32_t count, uint64_t first, uint64_t p,
+                                   __m512i positions, const Steps& steps, const int16_t* data,
+                                   __m512d gains0123, __m512d gains4567) {
     const uint64_t* t = steps.times;
-    const auto at = [&](int frame) { return frame < count ? stepOn<BACKWARD>(p, t[frame]) : p; };
-    // The lanes of the missing frames weigh by positions that are not theirs: harmless, as
-    // they are not stored.
-    const __m512i positions = lanePositions<BACKWARD>(p, steps);
+    const auto at = [&](int frame) {
+        return frame < count ? stepOn<BACKWARD>(p, t[frame]) : first;
+    };
     const __m512d samples =
-        doubledSamples(data, p, at(4), at(1), at(5), at(2), at(6), at(3), at(7), positions);
+        doubledSamples(data, first, at(4), at(1), at(5), at(2), at(6), at(3), at(7), positions);
     const __m512d frames0123 = _mm512_unpacklo_pd(samples, samples);
     const __m512d frames4567 = _mm512_unpackhi_pd(samples, samples);
     const __mmask8 lowMask = __mmask8((1u << (2 * (count < 4 ? count : 4))) - 1);
@@ -165,63 +168,84 @@ bool avx512Check() {
            __builtin_cpu_supports("avx512vl") != 0;
 }
 
+// The kernels below play frame 0 of a run at p0 and the frames after it from p1 on, by the
+// steady step: frame k > 0 at p1 + (k - 1) steps. p is where a frame 0 would lie on that
+// course; only frame 0's own lane differs from it.
+template <bool BACKWARD> AVX512_INLINE uint64_t courseStart(uint64_t p1, uint64_t steady) {
+    return BACKWARD ? p1 + steady : p1 - steady;
+}
+
 template <bool BACKWARD>
-AVX512_TARGET uint64_t constantKernel(float* out, int32_t frames, uint64_t p, uint64_t steady,
-                                      const int16_t* data, double gainLeft, double gainRight) {
+AVX512_TARGET uint64_t constantKernel(float* out, int32_t frames, uint64_t p0, uint64_t p1,
+                                      uint64_t steady, const int16_t* data, double gainLeft,
+                                      double gainRight) {
     // Half the baseline's gains (exact): the samples here are twice the baseline's.
     const double left = gainLeft * 0.5, right = gainRight * 0.5;
     const __m512d gains = _mm512_setr_pd(left, right, left, right, left, right, left, right);
     const Steps steps = stepsOf(steady);
     const uint64_t steady8 = 8 * steady;
+    uint64_t p = courseStart<BACKWARD>(p1, steady);
     __m512i positions = lanePositions<BACKWARD>(p, steps);
     const __m512i stride = _mm512_set1_epi64(int64_t(steady8));
-    for (; frames >= 8; frames -= 8) {
-        mixGroup<BACKWARD>(out, p, positions, steps, data, gains, gains);
+    if (frames < 8) {
+        mixPartialGroup<BACKWARD>(out, frames, p0, p,
+                                  _mm512_mask_set1_epi64(positions, 0x01, int64_t(p0)), steps, data,
+                                  gains, gains);
+        return stepOn<BACKWARD>(p, uint64_t(frames) * steady);
+    }
+    mixGroup<BACKWARD>(out, p0, p, _mm512_mask_set1_epi64(positions, 0x01, int64_t(p0)), steps,
+                       data, gains, gains);
+    for (;;) {
         p = stepOn<BACKWARD>(p, steady8);
         positions =
             BACKWARD ? _mm512_sub_epi64(positions, stride) : _mm512_add_epi64(positions, stride);
         out += 16;
+        frames -= 8;
+        if (frames < 8) break;
+        mixGroup<BACKWARD>(out, p, p, positions, steps, data, gains, gains);
     }
-    if (frames > 0) {
-        mixPartialGroup<BACKWARD>(out, frames, p, steps, data, gains, gains);
-        p = stepOn<BACKWARD>(p, steps.times[frames]);
-    }
-    return p;
+    if (frames > 0)
+        mixPartialGroup<BACKWARD>(out, frames, p, p, positions, steps, data, gains, gains);
+    return stepOn<BACKWARD>(p, uint64_t(frames) * steady);
 }
 
 template <bool BACKWARD>
-AVX512_TARGET uint64_t rampKernel(float* out, int32_t frames, uint64_t p, uint64_t steady,
-                                  const int16_t* data, double gainLeft, double gainRight,
-                                  double deltaLeft, double deltaRight, int32_t first) {
+AVX512_TARGET uint64_t rampKernel(float* out, int32_t frames, uint64_t p0, uint64_t p1,
+                                  uint64_t steady, const int16_t* data, double gainLeft,
+                                  double gainRight, double deltaLeft, double deltaRight) {
     const __m512d base = _mm512_setr_pd(gainLeft, gainRight, gainLeft, gainRight, gainLeft,
                                         gainRight, gainLeft, gainRight);
     const __m512d delta = _mm512_setr_pd(deltaLeft, deltaRight, deltaLeft, deltaRight, deltaLeft,
                                          deltaRight, deltaLeft, deltaRight);
     // Frame numbers as doubles (exact), two per frame: left and right.
-    const double j = first;
-    __m512d index0123 = _mm512_setr_pd(j, j, j + 1, j + 1, j + 2, j + 2, j + 3, j + 3);
-    __m512d index4567 = _mm512_setr_pd(j + 4, j + 4, j + 5, j + 5, j + 6, j + 6, j + 7, j + 7);
+    __m512d index0123 = _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);
+    __m512d index4567 = _mm512_setr_pd(4, 4, 5, 5, 6, 6, 7, 7);
     const __m512d eight = _mm512_set1_pd(8.0);
     const Steps steps = stepsOf(steady);
     const uint64_t steady8 = 8 * steady;
+    uint64_t p = courseStart<BACKWARD>(p1, steady);
     __m512i positions = lanePositions<BACKWARD>(p, steps);
     const __m512i stride = _mm512_set1_epi64(int64_t(steady8));
+    uint64_t first = p0;
+    __m512i firstPositions = _mm512_mask_set1_epi64(positions, 0x01, int64_t(p0));
     for (; frames >= 8; frames -= 8) {
-        mixGroup<BACKWARD>(out, p, positions, steps, data, rampGains(base, delta, index0123),
-                           rampGains(base, delta, index4567));
+        mixGroup<BACKWARD>(out, first, p, firstPositions, steps, data,
+                           rampGains(base, delta, index0123), rampGains(base, delta, index4567));
         p = stepOn<BACKWARD>(p, steady8);
         positions =
             BACKWARD ? _mm512_sub_epi64(positions, stride) : _mm512_add_epi64(positions, stride);
+        first = p;
+        firstPositions = positions;
         index0123 = _mm512_add_pd(index0123, eight);
         index4567 = _mm512_add_pd(index4567, eight);
         out += 16;
     }
     if (frames > 0) {
-        mixPartialGroup<BACKWARD>(out, frames, p, steps, data, rampGains(base, delta, index0123),
+        mixPartialGroup<BACKWARD>(out, frames, first, p, firstPositions, steps, data,
+                                  rampGains(base, delta, index0123),
                                   rampGains(base, delta, index4567));
-        p = stepOn<BACKWARD>(p, steps.times[frames]);
     }
-    return p;
+    return stepOn<BACKWARD>(p, uint64_t(frames) * steady);
 }
 
 } // namespace
@@ -232,27 +256,27 @@ bool avx512Available() {
 }
 
 template <bool BACKWARD>
-uint64_t mixConstantAvx512(float* out, int32_t frames, uint64_t p, uint64_t steady,
+uint64_t mixConstantAvx512(float* out, int32_t frames, uint64_t p0, uint64_t p1, uint64_t steady,
                            const int16_t* data, double gainLeft, double gainRight) {
-    return constantKernel<BACKWARD>(out, frames, p, steady, data, gainLeft, gainRight);
+    return constantKernel<BACKWARD>(out, frames, p0, p1, steady, data, gainLeft, gainRight);
 }
 
 template <bool BACKWARD>
-uint64_t mixRampAvx512(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_t* data,
-                       double gainLeft, double gainRight, double deltaLeft, double deltaRight,
-                       int32_t first) {
-    return rampKernel<BACKWARD>(out, frames, p, steady, data, gainLeft, gainRight, deltaLeft,
-                                deltaRight, first);
+uint64_t mixRampAvx512(float* out, int32_t frames, uint64_t p0, uint64_t p1, uint64_t steady,
+                       const int16_t* data, double gainLeft, double gainRight, double deltaLeft,
+                       double deltaRight) {
+    return rampKernel<BACKWARD>(out, frames, p0, p1, steady, data, gainLeft, gainRight, deltaLeft,
+                                deltaRight);
 }
 
-template uint64_t mixConstantAvx512<false>(float*, int32_t, uint64_t, uint64_t, const int16_t*,
-                                           double, double);
-template uint64_t mixConstantAvx512<true>(float*, int32_t, uint64_t, uint64_t, const int16_t*,
-                                          double, double);
-template uint64_t mixRampAvx512<false>(float*, int32_t, uint64_t, uint64_t, const int16_t*, double,
-                                       double, double, double, int32_t);
-template uint64_t mixRampAvx512<true>(float*, int32_t, uint64_t, uint64_t, const int16_t*, double,
-                                      double, double, double, int32_t);
+template uint64_t mixConstantAvx512<false>(float*, int32_t, uint64_t, uint64_t, uint64_t,
+                                           const int16_t*, double, double);
+template uint64_t mixConstantAvx512<true>(float*, int32_t, uint64_t, uint64_t, uint64_t,
+                                          const int16_t*, double, double);
+template uint64_t mixRampAvx512<false>(float*, int32_t, uint64_t, uint64_t, uint64_t,
+                                       const int16_t*, double, double, double, double);
+template uint64_t mixRampAvx512<true>(float*, int32_t, uint64_t, uint64_t, uint64_t, const int16_t*,
+                                      double, double, double, double);
 
 } // namespace mixer
 

@@ -54,14 +54,17 @@ uint64_t mixRampAvx2(float* out, int32_t frames, uint64_t p, uint64_t steady, co
 // and VL); checked once.
 bool avx512Available();
 
-// The same as mixConstantAvx2 and mixRampAvx2, eight frames at a time.
+// The same as mixConstantAvx2 and mixRampAvx2, eight frames at a time, and from frame 0 of
+// the run on: frame 0 at p0, frame k > 0 at p1 + (k - 1) x steady (p1 is where frame 0's
+// step, which drops the fraction's lowest bit, leads), frame j of a ramp at gain + j x delta.
+// Return the position after the last frame.
 template <bool BACKWARD>
-uint64_t mixConstantAvx512(float* out, int32_t frames, uint64_t p, uint64_t steady,
+uint64_t mixConstantAvx512(float* out, int32_t frames, uint64_t p0, uint64_t p1, uint64_t steady,
                            const int16_t* data, double gainLeft, double gainRight);
 template <bool BACKWARD>
-uint64_t mixRampAvx512(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_t* data,
-                       double gainLeft, double gainRight, double deltaLeft, double deltaRight,
-                       int32_t first);
+uint64_t mixRampAvx512(float* out, int32_t frames, uint64_t p0, uint64_t p1, uint64_t steady,
+                       const int16_t* data, double gainLeft, double gainRight, double deltaLeft,
+                       double deltaRight);
 
 // Clips and rounds the first values of source to 16 bits, sixteen at a time, as clipToPcm16
 // does; returns how many it did (a multiple of 16), the caller does the rest.
