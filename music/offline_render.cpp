@@ -17,7 +17,6 @@ int64_t renderSong(Song* song, int32_t rate, int64_t maxFrames, bool untilRestar
                    void* context) {
     if (song == nullptr || song->tickFunction == nullptr || !setOutputRate(rate)) return -1;
     if (!startPlayback(song)) return -1;
-    std::vector<int16_t> block(size_t(soundOutput.blockFrames) * 2);
     int64_t written = 0;
     int64_t limit = maxFrames;
     for (;;) {
@@ -25,10 +24,13 @@ int64_t renderSong(Song* song, int32_t rate, int64_t maxFrames, bool untilRestar
         if (untilRestart && song->restartFrame >= 0 && song->restartFrame < limit)
             limit = song->restartFrame;
         if (written >= limit) break;
-        const int32_t frames = renderBlock(block.data());
-        if (frames <= 0) break;
+        // The block is handed out in the ring, before its successor is mixed in its place.
+        const int16_t* block = blockToPlay();
+        const int32_t frames = soundOutput.blockFrames;
+        if (block == nullptr || frames <= 0) break;
         const int64_t take = frames < limit - written ? frames : limit - written;
-        sink(context, block.data(), int32_t(take));
+        sink(context, block, int32_t(take));
+        nextBlock();
         written += take;
     }
     stopSong(song);

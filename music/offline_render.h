@@ -1,7 +1,8 @@
 #pragma once
 // Offline rendering through exactly the path the show's device plays: playSong's reset and
-// pre-fill (startPlayback), then the ring's blocks in playing order, each refilled by mixBlock
-// (renderBlock), so songTick, mixVoices and clipToPcm16 run as they do on the mixing thread.
+// pre-fill (startPlayback), then the ring's blocks in playing order, each handed out where it
+// lies and then refilled by mixBlock (blockToPlay, nextBlock), so songTick, mixVoices and
+// clipToPcm16 run as they do on the mixing thread.
 // Shared by the module renderer, the captures, the benchmarks and the tests. Not for use while
 // a device plays.
 #include <cstdint>
@@ -15,7 +16,8 @@
 // `why` then holds the loader's reason.
 Song* loadSongBytes(const std::vector<uint8_t>& bytes, std::string* why);
 
-// Receives each rendered piece: `count` frames of left, right int16 pairs.
+// Receives each rendered piece: `count` frames of left, right int16 pairs, valid during the
+// call.
 using RenderSink = void (*)(void* context, const int16_t* frames, int32_t count);
 
 // Renders up to `maxFrames` frames of `song` from its start at `rate` frames a second, handing

@@ -292,14 +292,23 @@ int mixingThread() {
     return 0;
 }
 
-int32_t renderBlock(int16_t* destination) {
-    SoundOutput& out = soundOutput;
-    if (destination == nullptr || out.currentSong == nullptr || out.pcmBuffer == nullptr ||
-        out.mixBuffer == nullptr || out.thread.joinable()) {
-        return 0;
+const int16_t* blockToPlay() {
+    const SoundOutput& out = soundOutput;
+    if (out.currentSong == nullptr || out.pcmBuffer == nullptr || out.mixBuffer == nullptr ||
+        out.thread.joinable()) {
+        return nullptr;
     }
-    const size_t offset = size_t(out.fillPosition) * size_t(out.blockFrames) * 2;
-    std::memcpy(destination, out.pcmBuffer + offset, size_t(out.blockFrames) * 4);
+    return out.pcmBuffer + size_t(out.fillPosition) * size_t(out.blockFrames) * 2;
+}
+
+void nextBlock() {
+    if (blockToPlay() != nullptr) mixBlock();
+}
+
+int32_t renderBlock(int16_t* destination) {
+    const int16_t* block = blockToPlay();
+    if (destination == nullptr || block == nullptr) return 0;
+    std::memcpy(destination, block, size_t(soundOutput.blockFrames) * 4);
     mixBlock();
-    return out.blockFrames;
+    return soundOutput.blockFrames;
 }

@@ -11,7 +11,8 @@
 // only shared state is the three flags, sequentially consistent atomics; nothing is locked.
 //
 // The offline path (module renderer, benchmarks, tests, fuzzing) runs the same code without a
-// device or a thread: setOutputRate, startPlayback, then renderBlock block after block.
+// device or a thread: setOutputRate, startPlayback, then renderBlock (or blockToPlay and
+// nextBlock) block after block.
 //
 // A mixing thread must be stopped (stopSong or closeOutput) before the program ends.
 // Memory: playSong and startPlayback allocate the ring and the accumulation area; stopSong
@@ -120,3 +121,9 @@ int32_t refillRing(uint64_t bytesPlayed);
 // into `destination` and mixes its successor in its place. Returns the frames copied, or 0
 // when nothing is playing or the mixing thread runs.
 int32_t renderBlock(int16_t* destination);
+
+// The same in two steps, without the copy: the block that a device would play next, in the
+// ring (blockFrames frames), or null when nothing is playing or the mixing thread runs; then
+// nextBlock mixes its successor in its place, after which the block read is gone.
+const int16_t* blockToPlay();
+void nextBlock();
