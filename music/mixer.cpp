@@ -386,7 +386,9 @@ void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
     const int64_t values = int64_t(frames) * 2;
     int64_t i = 0;
 #ifdef MIXER_AVX2
-    if (mixerKernels() != MIXER_BASELINE) i = mixer::clipAvx2(destination, source, values);
+    const MixerKernels kernels = mixerKernels();
+    if (kernels == MIXER_AVX512) i = mixer::clipAvx512(destination, source, values);
+    if (kernels != MIXER_BASELINE) i += mixer::clipAvx2(destination + i, source + i, values - i);
 #endif
 #if defined(MIXER_VECTORS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight values at once. After the rounding addition a value n lies in [2^23, 2^24), where

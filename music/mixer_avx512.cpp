@@ -4,7 +4,8 @@
 // integer lanes and converted to double exactly, then the same multiplications, additions
 // and roundings to single precision as the baseline loops. The last frames of a run, fewer
 // than eight, take the same path under masks. Nothing is fused: the library is built with
-// contraction off, and the kernels multiply and add with separate instructions.
+// contraction off, and the kernels multiply and add with separate instructions. The clipping
+// to 16 bits, thirty-two values at a time, is here too.
 #include "music/mixer_kernels.h"
 
 #ifdef MIXER_AVX512
@@ -162,7 +163,7 @@ AVX512_INLINE __m512d rampGains(__m512d base, __m512d delta, __m512d index) {
 
 bool avx512Check() {
     __builtin_cpu_init();
-    // The clipping of these processors is the AVX2 one.
+    // The last values of a clipping go to the AVX2 loop.
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
            __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
            __builtin_cpu_supports("avx512vl") != 0;
@@ -249,6 +250,28 @@ AVX512_TARGET uint64_t rampKernel(float* out, int32_t frames, uint64_t p0, uint6
 }
 
 } // namespace
+
+AVX512_TARGET int64_t clipAvx512(int16_t* destination, const float* source, int64_t values) {
+    // As the baseline: clamped to -32768..32767 (NaN to -32768: the maximum takes its second
+    // operand when the first is NaN), rounded to the nearest integer, ties to even, by adding
+    // 1.5 x 2^23, whose sum has the bit pattern 0x4B400000 + n; n fits 16 bits, so keeping the
+    // low 16 bits of each 32 stores it.
+    const __m512 low = _mm512_set1_ps(-32768.0f);
+    const __m512 high = _mm512_set1_ps(32767.0f);
+    const __m512 rounder = _mm512_set1_ps(12582912.0f);
+    const __m512i bias = _mm512_set1_epi32(0x4B400000);
+    int64_t i = 0;
+    for (; i + 32 <= values; i += 32) {
+        const __m512 a = _mm512_min_ps(_mm512_max_ps(_mm512_loadu_ps(source + i), low), high);
+        const __m512 b = _mm512_min_ps(_mm512_max_ps(_mm512_loadu_ps(source + i + 16), low), high);
+        const __m512i na = _mm512_sub_epi32(_mm512_castps_si512(_mm512_add_ps(a, rounder)), bias);
+        const __m512i nb = _mm512_sub_epi32(_mm512_castps_si512(_mm512_add_ps(b, rounder)), bias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), _mm512_cvtepi32_epi16(na));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i + 16),
+                            _mm512_cvtepi32_epi16(nb));
+    }
+    return i;
+}
 
 bool avx512Available() {
     static const bool available = avx512Check();

@@ -69,5 +69,7 @@ uint64_t mixRampAvx512(float* out, int32_t frames, uint64_t p0, uint64_t p1, uin
 // Clips and rounds the first values of source to 16 bits, sixteen at a time, as clipToPcm16
 // does; returns how many it did (a multiple of 16), the caller does the rest.
 int64_t clipAvx2(int16_t* destination, const float* source, int64_t values);
+// The same, thirty-two at a time.
+int64_t clipAvx512(int16_t* destination, const float* source, int64_t values);
 
 } // namespace mixer

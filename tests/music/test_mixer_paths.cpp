@@ -299,10 +299,10 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
     }
 }
 
-TEST(MixerPaths, Avx2ClippingGivesTheBaselineBytes) {
+TEST(MixerPaths, VectorClippingGivesTheBaselineBytes) {
     KernelChoice restore;
-    if (!useMixerKernels(MIXER_AVX2))
-        GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+    const std::vector<WideKernels> kernelSets = availableWideKernels();
+    if (kernelSets.empty()) GTEST_SKIP() << "no vector kernels in this build or on this processor";
     std::mt19937 random(5);
     std::vector<float> values = {std::nanf(""), -std::nanf(""), INFINITY,  -INFINITY, 0.5f,
                                  1.5f,          2.5f,           -0.5f,     -1.5f,     -2.5f,
@@ -315,13 +315,16 @@ TEST(MixerPaths, Avx2ClippingGivesTheBaselineBytes) {
         values.push_back(float(near(random)) + 0.5f);
     }
     std::shuffle(values.begin() + 19, values.end(), random);
-    for (int32_t frames : {1, 7, 8, 9, 16, 17, 1000, 2048}) {
-        std::vector<int16_t> baseline(size_t(frames) * 2), avx2(size_t(frames) * 2);
+    for (int32_t frames : {1, 7, 8, 9, 16, 17, 24, 33, 1000, 2048}) {
+        std::vector<int16_t> baseline(size_t(frames) * 2);
         ASSERT_TRUE(useMixerKernels(MIXER_BASELINE));
         clipToPcm16(baseline.data(), values.data(), frames);
-        ASSERT_TRUE(useMixerKernels(MIXER_AVX2));
-        clipToPcm16(avx2.data(), values.data(), frames);
-        EXPECT_TRUE(baseline == avx2) << frames << " frames";
+        for (const WideKernels& kernelSet : kernelSets) {
+            std::vector<int16_t> fast(size_t(frames) * 2);
+            ASSERT_TRUE(useMixerKernels(kernelSet.kernels));
+            clipToPcm16(fast.data(), values.data(), frames);
+            EXPECT_TRUE(baseline == fast) << kernelSet.name << ", " << frames << " frames";
+        }
     }
 }
 
