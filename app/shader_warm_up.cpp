@@ -28,10 +28,12 @@ void warmUp() {
     platform::setBoxesEnabled(false); // nobody answers a box of the copy
     platform::setTimerSource(simulatedTimer);
     if (!startShow(false, false, false)) return;
-    // The cuts first: each row's first frames, where its state meets the driver first.
+    // The cuts first: the last frames before each row and its first ones, in order at 60
+    // frames a second, so that a row's first draw meets the state the previous row's last
+    // frame left (the texture bound, the blending), as it does in the show.
     for (const TimelineRow& row : timeline)
-        for (int pass = 1; pass <= 3; ++pass)
-            drawAt(row.lower + pass / 60.0);
+        for (int pass = -6; pass <= 6; ++pass)
+            if (row.lower + pass / 60.0 > 0.0) drawAt(row.lower + pass / 60.0);
     // Then the whole show every half second, for what changes within a row (the words
     // appearing, the fades, the rows drawn together).
     for (double t = 0.5; t < SHOW_END; t += 0.5)
