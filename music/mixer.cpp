@@ -80,7 +80,7 @@ uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, cons
                      double gainLeft, double gainRight, MixerKernels kernels) {
     if (frames <= 0) return p;
 #ifdef MIXER_AVX2
-    if (kernels == MIXER_AVX512) {
+    if (kernels == MixerKernels::Avx512) {
         return mixer::mixConstantAvx512<BACKWARD>(out, frames, p, advance(p, step, BACKWARD),
                                                   steadyStep(step, BACKWARD), data, gainLeft,
                                                   gainRight);
@@ -92,7 +92,7 @@ uint64_t mixConstant(float* out, int32_t frames, uint64_t p, uint64_t step, cons
     --frames;
     const uint64_t steady = steadyStep(step, BACKWARD);
 #ifdef MIXER_AVX2
-    if (kernels == MIXER_AVX2) {
+    if (kernels == MixerKernels::Avx2) {
         return mixer::mixConstantAvx2<BACKWARD>(out, frames, p, steady, data, gainLeft, gainRight);
     }
 #else
@@ -135,11 +135,11 @@ uint64_t mixRamp(float* out, int32_t frames, uint64_t p, uint64_t step, const in
                  double& gainLeft, double& gainRight, double deltaLeft, double deltaRight,
                  MixerKernels kernels) {
 #ifdef MIXER_AVX2
-    if (kernels != MIXER_BASELINE && frames > 0) {
+    if (kernels != MixerKernels::Baseline && frames > 0) {
         // The first frame drops the fraction's lowest bit before its step; the kernels take
         // the steady step from then on, and the gains in closed form.
         const uint64_t steady = steadyStep(step, BACKWARD);
-        if (kernels == MIXER_AVX512) {
+        if (kernels == MixerKernels::Avx512) {
             p = mixer::mixRampAvx512<BACKWARD>(out, frames, p, advance(p, step, BACKWARD), steady,
                                                data, gainLeft, gainRight, deltaLeft, deltaRight);
         } else {
@@ -362,19 +362,19 @@ void mixVoices(float* output, int32_t frames, const MixFormat& format) {
 MixerKernels mixerKernels() {
     int choice = kernelChoice.load(std::memory_order_relaxed);
     if (choice < 0) {
-        choice = mixer::avx512Available() ? MIXER_AVX512
-                 : mixer::avx2Available() ? MIXER_AVX2
-                                          : MIXER_BASELINE;
+        choice = int(mixer::avx512Available() ? MixerKernels::Avx512
+                     : mixer::avx2Available() ? MixerKernels::Avx2
+                                              : MixerKernels::Baseline);
         kernelChoice.store(choice, std::memory_order_relaxed);
     }
     return MixerKernels(choice);
 }
 
 bool useMixerKernels(MixerKernels kernels) {
-    const bool granted = kernels == MIXER_BASELINE ||
-                         (kernels == MIXER_AVX2 && mixer::avx2Available()) ||
-                         (kernels == MIXER_AVX512 && mixer::avx512Available());
-    kernelChoice.store(granted ? kernels : MIXER_BASELINE, std::memory_order_relaxed);
+    const bool granted = kernels == MixerKernels::Baseline ||
+                         (kernels == MixerKernels::Avx2 && mixer::avx2Available()) ||
+                         (kernels == MixerKernels::Avx512 && mixer::avx512Available());
+    kernelChoice.store(int(granted ? kernels : MixerKernels::Baseline), std::memory_order_relaxed);
     return granted;
 }
 
@@ -387,8 +387,9 @@ void clipToPcm16(int16_t* destination, const float* source, int32_t frames) {
     int64_t i = 0;
 #ifdef MIXER_AVX2
     const MixerKernels kernels = mixerKernels();
-    if (kernels == MIXER_AVX512) i = mixer::clipAvx512(destination, source, values);
-    if (kernels != MIXER_BASELINE) i += mixer::clipAvx2(destination + i, source + i, values - i);
+    if (kernels == MixerKernels::Avx512) i = mixer::clipAvx512(destination, source, values);
+    if (kernels != MixerKernels::Baseline)
+        i += mixer::clipAvx2(destination + i, source + i, values - i);
 #endif
 #if defined(MIXER_VECTORS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight values at once. After the rounding addition a value n lies in [2^23, 2^24), where

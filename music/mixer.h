@@ -19,8 +19,9 @@ void mixVoices(float* output, int32_t frames, const MixFormat& format);
 // where the build has them and the processor runs them (the widest, checked on first use),
 // else the baseline loops. All give the same bytes. useMixerKernels switches between them
 // (tests compare them); it returns false when the kernels asked for are not available, and
-// then the baseline loops run.
-enum MixerKernels { MIXER_BASELINE, MIXER_AVX2, MIXER_AVX512 };
+// then the baseline loops run. (Scoped names: the build's MIXER_AVX2 and MIXER_AVX512 are
+// macros of mixer_kernels.h.)
+enum class MixerKernels { Baseline, Avx2, Avx512 };
 MixerKernels mixerKernels();
 bool useMixerKernels(MixerKernels kernels);
 

@@ -124,7 +124,8 @@ struct WideKernels {
     MixerKernels kernels;
     const char* name;
 };
-const WideKernels WIDE_KERNELS[] = {{MIXER_AVX2, "AVX2"}, {MIXER_AVX512, "AVX-512"}};
+const WideKernels WIDE_KERNELS[] = {{MixerKernels::Avx2, "AVX2"},
+                                    {MixerKernels::Avx512, "AVX-512"}};
 
 // The vector kernel sets that this build and processor run; a test skips when there is none.
 std::vector<WideKernels> availableWideKernels() {
@@ -166,7 +167,8 @@ TEST(MixerPaths, VectorKernelsGiveTheBaselineBytesOnRandomVoices) {
                 std::vector<float> baseline = start, wide = start;
                 Voice baselineVoices[MIXED_VOICE_COUNT];
                 for (int pass = 0; pass < 2; ++pass) {
-                    ASSERT_TRUE(useMixerKernels(pass == 1 ? kernelSet.kernels : MIXER_BASELINE));
+                    ASSERT_TRUE(
+                        useMixerKernels(pass == 1 ? kernelSet.kernels : MixerKernels::Baseline));
                     std::copy(setup, setup + MIXED_VOICE_COUNT, voices);
                     // Two calls, as mixBlock splits a block at a tick.
                     std::vector<float>& area = pass == 0 ? baseline : wide;
@@ -222,7 +224,8 @@ TEST(MixerPaths, RealModulesRenderTheSameBytesWithAndWithoutVectorKernels) {
         ASSERT_FALSE(bytes.empty()) << file;
         for (int32_t rate : {8000, 44100, 96000}) {
             const int64_t frames = int64_t(rate) * 40;
-            const std::vector<int16_t> baseline = renderWith(MIXER_BASELINE, bytes, rate, frames);
+            const std::vector<int16_t> baseline =
+                renderWith(MixerKernels::Baseline, bytes, rate, frames);
             ASSERT_EQ(baseline.size(), size_t(frames) * 2) << file;
             for (const WideKernels& kernelSet : kernelSets) {
                 const std::vector<int16_t> wide =
@@ -317,7 +320,7 @@ TEST(MixerPaths, VectorClippingGivesTheBaselineBytes) {
     std::shuffle(values.begin() + 19, values.end(), random);
     for (int32_t frames : {1, 7, 8, 9, 16, 17, 24, 33, 1000, 2048}) {
         std::vector<int16_t> baseline(size_t(frames) * 2);
-        ASSERT_TRUE(useMixerKernels(MIXER_BASELINE));
+        ASSERT_TRUE(useMixerKernels(MixerKernels::Baseline));
         clipToPcm16(baseline.data(), values.data(), frames);
         for (const WideKernels& kernelSet : kernelSets) {
             std::vector<int16_t> fast(size_t(frames) * 2);
