@@ -5,8 +5,9 @@
 // Windows (where GCC does not keep the stack aligned for 32-byte vectors) and run only on
 // processors that have the instructions; they perform the same IEEE operations on the same
 // values as the baseline loops, so the results are the same bit for bit. Frame 0 of a run,
-// which drops the fraction's lowest bit before its step, stays with the caller: the kernels
-// take the steady step of the frames after it.
+// which drops the fraction's lowest bit before its step, stays with the caller of the AVX2
+// kernels, which take the steady step of the frames after it; the AVX-512 kernels take frame 0
+// too, in a lane of its own.
 #include <cstdint>
 
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
