@@ -27,6 +27,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +59,9 @@ void askStartQuestions(bool* fullScreenAnswer, bool* musicAnswer) {
 }
 
 const char* const FONT_FACE = "Arial Black";
+// The font's lists recorded in each pass until all are: about half a second of passes at 60
+// frames a second, each a fraction of a millisecond longer; the first word comes at 25.6 s.
+const int FONT_LISTS_PER_PASS = 8;
 
 // What the lists are recorded from: every vertex of the three knots (set up as the show has
 // them) and the three surfaces, and the font's outlines and triangles.
@@ -118,8 +122,9 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
         textures[i] =
             new Texture(static_cast<int>(images[i]->width), static_cast<int>(images[i]->height),
                         static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
-    font = new OutlineFont(0.11f, *prepared.font);
-    prepared.font.reset();
+    // The font's lists are recorded over the first passes (runPass), long before the first
+    // word: the first frame does not wait for them.
+    font = new OutlineFont(0.11f, std::move(prepared.font));
     if (font->builtIn && platform::hasSystemFonts())
         tellOnStandardError(std::string("no usable system font for the words: they are drawn "
                                         "with the letters built into the program (") +
@@ -152,6 +157,7 @@ bool runPass(BeforeSwapHook beforeSwap, void* user) {
     // restores the display and closes the audio device.
     if (platform::stopSignal()) quitRequested = 1;
     mainWindow->makeCurrent();
+    font->recordLists(FONT_LISTS_PER_PASS);
     demoTime = demoTimeAt(platform::milliseconds(), frameClock.startTime);
     runTimeline();
     if (demoTime >= SHOW_END) quitRequested = 1;

@@ -176,30 +176,59 @@ FontShapes::FontShapes(const char* faceName) : faceName(faceName ? faceName : ""
 OutlineFont::OutlineFont(float extrusion, const char* faceName)
     : OutlineFont(extrusion, FontShapes(faceName)) {}
 
-OutlineFont::OutlineFont(float extrusion, const FontShapes& shapes) {
+OutlineFont::OutlineFont(float extrusion, const FontShapes& shapes) : extrusionDepth(extrusion) {
+    if (!reserveLists(shapes)) return;
+    for (int code = 0; code < static_cast<int>(shapes.glyphs.size()); ++code) {
+        const FontShapes::Glyph& g = shapes.glyphs[code];
+        if (g.present)
+            recordGlyph(listBase + code, faceListBase + code, g.outline, g.triangles, extrusion);
+    }
+}
+
+OutlineFont::OutlineFont(float extrusion, std::unique_ptr<FontShapes> shapes)
+    : extrusionDepth(extrusion) {
+    if (shapes && reserveLists(*shapes)) unrecorded = std::move(shapes);
+}
+
+// Reserves the lists and takes the glyphs' metrics. False where nothing is left to record from
+// the shapes: no names could be reserved, or the platform built the lists itself.
+bool OutlineFont::reserveLists(const FontShapes& shapes) {
     glyphMetrics = new GlyphMetrics[LIST_COUNT];
     listBase = glGenLists(LIST_COUNT);
-    if (listBase == 0) return;
+    if (listBase == 0) return false;
     // Where the platform builds the lists itself the shapes are not needed.
     platform::GlyphListMetrics built[BUILT_GLYPHS];
-    if (platform::buildGlyphLists(shapes.faceName.c_str(), extrusion, listBase, BUILT_GLYPHS,
+    if (platform::buildGlyphLists(shapes.faceName.c_str(), extrusionDepth, listBase, BUILT_GLYPHS,
                                   built)) {
         for (int code = 0; code < BUILT_GLYPHS; ++code) {
             const platform::GlyphListMetrics& b = built[code];
             glyphMetrics[code] = {b.blackBoxX, b.blackBoxY, b.originX,
                                   b.originY,   b.cellIncX,  b.cellIncY};
         }
-        return;
+        return false;
     }
     faceListBase = glGenLists(BUILT_GLYPHS);
-    if (faceListBase == 0) return;
+    if (faceListBase == 0) return false;
     builtIn = shapes.builtIn;
-    for (int code = 0; code < static_cast<int>(shapes.glyphs.size()); ++code) {
-        const FontShapes::Glyph& g = shapes.glyphs[code];
+    for (int code = 0; code < static_cast<int>(shapes.glyphs.size()); ++code)
+        if (shapes.glyphs[code].present) glyphMetrics[code] = shapes.glyphs[code].metrics;
+    return true;
+}
+
+bool OutlineFont::recordLists(int count) {
+    if (!unrecorded) return false;
+    const std::vector<FontShapes::Glyph>& glyphs = unrecorded->glyphs;
+    const int codes = static_cast<int>(glyphs.size());
+    for (int recorded = 0; recorded < count && nextCode < codes; ++nextCode) {
+        const FontShapes::Glyph& g = glyphs[nextCode];
         if (!g.present) continue;
-        glyphMetrics[code] = g.metrics;
-        recordGlyph(listBase + code, faceListBase + code, g.outline, g.triangles, extrusion);
+        recordGlyph(listBase + nextCode, faceListBase + nextCode, g.outline, g.triangles,
+                    extrusionDepth);
+        ++recorded;
     }
+    if (nextCode < codes) return true;
+    unrecorded.reset();
+    return false;
 }
 
 OutlineFont::~OutlineFont() {
@@ -207,6 +236,7 @@ OutlineFont::~OutlineFont() {
 }
 
 void OutlineFont::print(const char* text) {
+    recordLists(BUILT_GLYPHS); // all that are still missing
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     glEnable(GL_LIGHT0);

@@ -3,10 +3,12 @@
 // sans-serif face, and any byte string drawn with one call. The text scenes draw every word
 // of the show with the one instance, `font`. The outlines and their triangles can be worked
 // out beforehand on any thread (FontShapes); the lists are recorded on the main thread with
-// the context current, and they and the metrics live as long as the program.
+// the context current, all at once or a few at a time, and they and the metrics live as long
+// as the program.
 #include "gfx/glyph_tessellation.h"
 #include "platform/glyph_outline.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,12 +57,28 @@ class OutlineFont {
     OutlineFont(float extrusion, const char* faceName);
     // The same lists from shapes prepared beforehand (the same GL calls in the same order).
     OutlineFont(float extrusion, const FontShapes& shapes);
+    // The same lists again, but only their names and every glyph's metrics are taken now; the
+    // lists are recorded later, a few at a time by recordLists, so that a start-up need not
+    // wait for all of them before its first frame. print records whatever is still missing
+    // before it draws.
+    OutlineFont(float extrusion, std::unique_ptr<FontShapes> shapes);
     ~OutlineFont(); // frees the metrics; the lists live until the context ends
     OutlineFont(const OutlineFont&) = delete;
     OutlineFont& operator=(const OutlineFont&) = delete;
+
+    // Records the lists of up to `count` more glyphs, in the order of their codes. True while
+    // some are still left to record.
+    bool recordLists(int count);
 
     // Draws the bytes of `text` at the model-view origin, one list per byte, leaving the matrix
     // advanced by the width of the text. Leaves culling and lighting off, light 0 and 2-D
     // texturing on, the list base set and the colour white.
     void print(const char* text);
+
+  private:
+    float extrusionDepth = 0.0f;
+    std::unique_ptr<FontShapes> unrecorded; // the shapes while some of their lists are missing
+    int nextCode = 0;                       // the next code whose list may be missing
+
+    bool reserveLists(const FontShapes& shapes);
 };

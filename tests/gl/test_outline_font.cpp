@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -619,6 +620,66 @@ TEST_F(OutlineFontTest, ALetterIsSolidWithANormalOnEveryFace) {
         EXPECT_NEAR(wallArea, perimeter(outline) * EXTRUSION, 1e-3 * perimeter(outline));
         EXPECT_GT(walls.size(), 8u);
     }
+}
+
+// ---- lists recorded a few at a time ---------------------------------------------------------
+
+// A font made from prepared shapes that records its lists later has every metric at once, and
+// each list, once recorded (a few at a time, or all by a print that finds some missing), draws
+// what the list of a font recorded at once draws.
+TEST_F(OutlineFontTest, ListsRecordedLaterDrawWhatListsRecordedAtOnceDraw) {
+    const float light[3] = {0.3f, 0.5f, 0.8f};
+    const unsigned char codes[] = {'A', 'O', 'g', '4', '.', 0xC9, 0xFE};
+    auto sameGlyphs = [&](const OutlineFont& later) {
+        EXPECT_EQ(std::memcmp(later.glyphMetrics, font->glyphMetrics, 256 * sizeof(GlyphMetrics)),
+                  0);
+        for (unsigned char code : codes) {
+            SCOPED_TRACE(code);
+            std::vector<double> litLater, litAtOnce;
+            std::vector<Polygon> a = feedback(later, code, light, &litLater);
+            std::vector<Polygon> b = feedback(*font, code, light, &litAtOnce);
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_FALSE(a.empty());
+            for (std::size_t p = 0; p < a.size(); ++p) {
+                ASSERT_EQ(a[p].size(), b[p].size());
+                for (std::size_t v = 0; v < a[p].size(); ++v) {
+                    EXPECT_EQ(a[p][v].x, b[p][v].x);
+                    EXPECT_EQ(a[p][v].y, b[p][v].y);
+                    EXPECT_EQ(a[p][v].z, b[p][v].z);
+                }
+            }
+            EXPECT_EQ(litLater, litAtOnce);
+        }
+    };
+
+    // A few at a time: nothing drawn in between, then every list.
+    OutlineFont* stepwise =
+        new OutlineFont(EXTRUSION, std::unique_ptr<FontShapes>(new FontShapes("Arial Black")));
+    ASSERT_NE(stepwise->listBase, 0u);
+    EXPECT_EQ(std::memcmp(stepwise->glyphMetrics, font->glyphMetrics, 256 * sizeof(GlyphMetrics)),
+              0);
+    int calls = 0;
+    while (stepwise->recordLists(8))
+        ASSERT_LT(++calls, 256);
+    EXPECT_GT(calls, 10); // the face has well over 80 glyphs: several calls were needed
+    EXPECT_FALSE(stepwise->recordLists(8));
+    sameGlyphs(*stepwise);
+
+    // None recorded yet: the print records them all, and draws what the other font draws.
+    OutlineFont* byPrint =
+        new OutlineFont(EXTRUSION, std::unique_ptr<FontShapes>(new FontShapes("Arial Black")));
+    EXPECT_TRUE(byPrint->recordLists(0));
+    standardView();
+    byPrint->print("Tremavolk 15.");
+    RgbImage printedLater = readBackBuffer();
+    EXPECT_FALSE(byPrint->recordLists(8));
+    standardView();
+    font->print("Tremavolk 15.");
+    RgbImage printedAtOnce = readBackBuffer();
+    EXPECT_EQ(printedLater.rgb, printedAtOnce.rgb);
+    EXPECT_GT(litPixels(printedLater), 2000);
+    sameGlyphs(*byPrint);
+    // Their lists live as long as the context; the objects are left, as the show leaves its font.
 }
 
 // ---- no face at all --------------------------------------------------------------------------
