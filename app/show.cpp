@@ -63,6 +63,15 @@ const char* const FONT_FACE = "Arial Black";
 // frames a second, each a fraction of a millisecond longer; the first word comes at 25.6 s.
 const int FONT_LISTS_PER_PASS = 8;
 
+// What start-up leaves to the first passes, a little in each: one knot's lists a pass (the
+// first knot is drawn at 51 s), then the font's. A knot or the font records whatever is still
+// missing when it is first drawn, so a pass may draw any part of the show.
+void recordSomeLists() {
+    for (KnotMesh& knot : knots)
+        if (knot.recordPending()) return;
+    font->recordLists(FONT_LISTS_PER_PASS);
+}
+
 // What the lists are recorded from: every vertex of the three knots (set up as the show has
 // them) and the three surfaces, and the font's outlines and triangles.
 struct PreparedShapes {
@@ -107,9 +116,11 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
     }
     initGlState();
 
-    // The knots; then the surfaces, which print their vertices as they are recorded.
+    // The knots' lists are recorded over the first passes (runPass), long before the first
+    // knot is drawn, their names taken now; the surfaces, drawn from the first frame on, are
+    // recorded here and print their vertices as they are.
     for (int i = 0; i < 3; ++i)
-        knots[i].record(prepared.knots[i]);
+        knots[i].recordLater(std::move(prepared.knots[i]));
     for (int i = 0; i < 3; ++i)
         surfaces[i].record(prepared.surfaces[i]);
 
@@ -122,8 +133,7 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
         textures[i] =
             new Texture(static_cast<int>(images[i]->width), static_cast<int>(images[i]->height),
                         static_cast<int>(images[i]->bytesPerPixel), images[i]->pixels);
-    // The font's lists are recorded over the first passes (runPass), long before the first
-    // word: the first frame does not wait for them.
+    // The font's lists too, after the knots', long before the first word.
     font = new OutlineFont(0.11f, std::move(prepared.font));
     if (font->builtIn && platform::hasSystemFonts())
         tellOnStandardError(std::string("no usable system font for the words: they are drawn "
@@ -157,7 +167,7 @@ bool runPass(BeforeSwapHook beforeSwap, void* user) {
     // restores the display and closes the audio device.
     if (platform::stopSignal()) quitRequested = 1;
     mainWindow->makeCurrent();
-    font->recordLists(FONT_LISTS_PER_PASS);
+    recordSomeLists();
     demoTime = demoTimeAt(platform::milliseconds(), frameClock.startTime);
     runTimeline();
     if (demoTime >= SHOW_END) quitRequested = 1;

@@ -3,6 +3,7 @@
 #include "gfx/knot_geometry.h"
 
 #include <GL/gl.h>
+#include <utility>
 
 namespace {
 
@@ -12,25 +13,25 @@ void emit(const KnotVertex& vertex) {
     glVertex3f(vertex.position.x, vertex.position.y, vertex.position.z);
 }
 
-} // namespace
-
-void KnotMesh::build() {
-    record(knotVertices(*this));
+// The names of the knot's lists: the forward list's and, when asked for, the reversed one's.
+void takeListNames(KnotMesh& knot) {
+    knot.displayList = glGenLists(1);
+    if (knot.withReversedList) knot.reversedList = glGenLists(1);
 }
 
-void KnotMesh::record(const std::vector<KnotVertex>& vertices) {
-    displayList = glGenLists(1);
-    glNewList(displayList, GL_COMPILE);
+// Records the lists under the names taken: white triangles with texture coordinates and
+// normals, and, when asked for, the same triangles last first.
+void recordLists(const KnotMesh& knot, const std::vector<KnotVertex>& vertices) {
+    glNewList(knot.displayList, GL_COMPILE);
     glBegin(GL_TRIANGLES);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     for (const KnotVertex& vertex : vertices)
         emit(vertex);
     glEnd();
     glEndList();
-    if (!withReversedList) return;
+    if (!knot.withReversedList) return;
 
-    reversedList = glGenLists(1);
-    glNewList(reversedList, GL_COMPILE);
+    glNewList(knot.reversedList, GL_COMPILE);
     glBegin(GL_TRIANGLES);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     for (std::size_t end = vertices.size() / 3 * 3; end >= 3; end -= 3)
@@ -46,7 +47,32 @@ void KnotMesh::record(const std::vector<KnotVertex>& vertices) {
     glEndList();
 }
 
+} // namespace
+
+void KnotMesh::build() {
+    record(knotVertices(*this));
+}
+
+void KnotMesh::record(const std::vector<KnotVertex>& vertices) {
+    takeListNames(*this);
+    recordLists(*this, vertices);
+}
+
+void KnotMesh::recordLater(std::vector<KnotVertex> vertices) {
+    takeListNames(*this);
+    unrecorded = std::make_shared<const std::vector<KnotVertex>>(std::move(vertices));
+}
+
+bool KnotMesh::recordPending() {
+    if (!unrecorded) return false;
+    const std::shared_ptr<const std::vector<KnotVertex>> vertices = std::move(unrecorded);
+    unrecorded.reset();
+    recordLists(*this, *vertices);
+    return true;
+}
+
 void KnotMesh::draw() {
+    recordPending();
     // Light 0 and the material keep OpenGL's defaults: the program sets none of them.
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_LIGHTING);
@@ -55,6 +81,7 @@ void KnotMesh::draw() {
 }
 
 void KnotMesh::drawReversed() {
+    recordPending();
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);

@@ -10,6 +10,7 @@
 // draw need the current context.
 #include "gfx/mesh_grid.h"
 
+#include <memory>
 #include <vector>
 
 struct KnotVertex;
@@ -30,6 +31,8 @@ struct KnotMesh {
     // Whether build also records reversedList: the same triangles, last first.
     bool withReversedList = false;
     unsigned reversedList = 0; // GL display-list name, set by build when asked for; else 0
+    // The vertices of lists whose names are taken but which are not recorded yet (recordLater).
+    std::shared_ptr<const std::vector<KnotVertex>> unrecorded;
 
     // The surface point at (u, v), radians.
     Vec3 position(float u, float v) const;
@@ -42,6 +45,11 @@ struct KnotMesh {
     // The same from the vertices knotVertices gave for this knot, so that the arithmetic can
     // run elsewhere first.
     void record(const std::vector<KnotVertex>& vertices);
+    // Takes the lists' names now and records them later from `vertices`: when recordPending
+    // is called, or at the first draw, so that a start-up need not wait for them.
+    void recordLater(std::vector<KnotVertex> vertices);
+    // Records what recordLater left. False when nothing was left.
+    bool recordPending();
     // Turns on 2-D texturing, lighting and light 0 and calls the list. Changes no matrix and
     // restores nothing.
     void draw();

@@ -172,6 +172,63 @@ TEST_F(MeshSceneTest, DisplayListsHoldEveryTriangle) {
     EXPECT_TRUE(takeGlErrors().empty());
 }
 
+// A knot whose lists are recorded later takes their names at once; recordPending or its first
+// draw records them, and they draw what the lists of a knot recorded at once draw.
+TEST_F(MeshSceneTest, KnotListsRecordedLaterDrawAsListsRecordedAtOnce) {
+    KnotMesh byCall, byDraw;
+    for (KnotMesh* knot : {&byCall, &byDraw}) {
+        setUpShowKnot(*knot, 0);
+        knot->recordLater(knotVertices(*knot));
+        EXPECT_NE(knot->displayList, 0u);
+        EXPECT_NE(knot->reversedList, 0u);
+    }
+    EXPECT_TRUE(byCall.recordPending());
+    EXPECT_FALSE(byCall.recordPending());
+    EXPECT_EQ(trianglesOf(byCall.displayList, 0.1f), 1680);
+    EXPECT_EQ(trianglesOf(byCall.reversedList, 0.1f), 1680);
+
+    auto drawn = [](KnotMesh& knot, bool reversed) {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glScalef(0.4f, 0.4f, 0.4f);
+        glRotatef(30.0f, 1.0f, 1.0f, 1.0f);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (reversed)
+            knot.drawReversed();
+        else
+            knot.draw();
+        glDisable(GL_LIGHTING);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        return readBackBuffer();
+    };
+    const RgbImage later = drawn(byDraw, false);
+    EXPECT_FALSE(byDraw.recordPending()); // the draw recorded them
+    const RgbImage atOnce = drawn(knots[0], false);
+    EXPECT_EQ(later.rgb, atOnce.rgb);
+    long lit = 0;
+    for (std::uint8_t value : later.rgb)
+        lit += value > 0;
+    EXPECT_GT(lit, 20000);
+    EXPECT_EQ(drawn(byDraw, true).rgb, drawn(knots[0], true).rgb);
+
+    KnotMesh byReversedDraw;
+    setUpShowKnot(byReversedDraw, 0);
+    byReversedDraw.recordLater(knotVertices(byReversedDraw));
+    EXPECT_EQ(drawn(byReversedDraw, true).rgb, drawn(knots[0], true).rgb);
+    EXPECT_FALSE(byReversedDraw.recordPending());
+    EXPECT_TRUE(takeGlErrors().empty());
+}
+
 TEST_F(MeshSceneTest, ListsLeaveTheirLastTextureCoordinateAndColour) {
     // The additive surface takes its one texel from what knots[2]'s list left current: the
     // parameters of the last cell's far corner.
