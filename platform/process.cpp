@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -108,6 +110,24 @@ void endBackgroundProcess() {
     while (waitpid(backgroundPid, nullptr, 0) < 0 && errno == EINTR) {
     }
     backgroundPid = -1;
+}
+
+std::string shaderCacheFolder() {
+    for (const char* name : {"MESA_SHADER_CACHE_DIR", "XDG_CACHE_HOME"}) {
+        const char* folder = std::getenv(name);
+        if (folder && folder[0] == '/') return folder;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.cache";
+    return "";
+}
+
+std::string programFileIdentity() {
+    struct stat file;
+    if (stat("/proc/self/exe", &file) != 0) return "";
+    return std::to_string(static_cast<long long>(file.st_size)) + " " +
+           std::to_string(static_cast<long long>(file.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(file.st_mtim.tv_nsec));
 }
 
 bool standardInputIsTerminal() {

@@ -3,6 +3,7 @@
 // SIGTERM) and its name in the lines it writes to standard error. Every program calls
 // ensureStandardStreams and then installStopSignals first thing in main, before it opens a
 // file or starts a thread.
+#include <string>
 
 namespace platform {
 
@@ -43,6 +44,16 @@ bool startBackgroundProcess(void (*work)());
 
 // Ends the process that startBackgroundProcess started, if it still runs, and waits for it.
 void endBackgroundProcess();
+
+// The folder in which the graphics driver keeps its shader cache, as Mesa finds it:
+// MESA_SHADER_CACHE_DIR, else XDG_CACHE_HOME, else HOME/.cache (the shaders themselves lie in
+// its "mesa_shader_cache"). Empty where none can be named, and where the platform makes no
+// copies of the program.
+std::string shaderCacheFolder();
+
+// This program's file as it is now (its size and modification time), which a new build
+// changes. Empty where it cannot be told.
+std::string programFileIdentity();
 
 // Whether standard input is a terminal that a question can be asked on.
 bool standardInputIsTerminal();

@@ -12,6 +12,14 @@ bool startBackgroundProcess(void (*)()) {
 }
 void endBackgroundProcess() {}
 
+std::string shaderCacheFolder() {
+    return "";
+}
+
+std::string programFileIdentity() {
+    return "";
+}
+
 bool standardInputIsTerminal() {
     return false;
 }

@@ -31,6 +31,14 @@ bool startBackgroundProcess(void (*)()) {
 }
 void endBackgroundProcess() {}
 
+std::string shaderCacheFolder() {
+    return "";
+}
+
+std::string programFileIdentity() {
+    return "";
+}
+
 bool standardInputIsTerminal() {
     return _isatty(0) != 0;
 }

@@ -1,7 +1,8 @@
 # The shader warm-up: while the show runs, a copy of it at the lowest priority draws every
 # scene ahead of it in a window that is never mapped, and fills the driver's shader cache with
 # everything the whole show compiles (what a capture of the whole show leaves in a fresh
-# cache); the copy ends by itself, and goes when the show is killed.
+# cache); the copy ends by itself, leaves a note that the cache is filled, draws nothing when
+# a later show finds that note, and goes when the show is killed.
 . "$(dirname "$0")/lib.sh"
 start_xvfb
 WARM_UP_TITLE="Tremavolk Invite! warm-up"
@@ -49,6 +50,37 @@ wait_app 10
 missing=$(comm -23 "$WORK/whole.list" "$WORK/cache.list" | wc -l)
 [ "$missing" = 0 ] || fail "$missing of $(wc -l <"$WORK/whole.list") shaders of the whole show are not in the cache"
 echo "ok: the copy drew unseen and left all $(wc -l <"$WORK/whole.list") of the show's shaders"
+
+# Its note beside the cache: the driver, its version and the program's file.
+STAMP="$WORK/cache/tremavolk-invite-warm-up"
+[ -f "$STAMP" ] || fail "the copy left no note that the cache is filled"
+head -n 1 "$STAMP" | grep -q llvmpipe || fail "the note does not name the driver: $(head -c 200 "$STAMP")"
+[ "$(wc -l <"$STAMP")" = 3 ] || fail "the note is not three lines: $(head -c 200 "$STAMP")"
+
+# The next show on the same cache: its copy finds the note and draws nothing (the note, which
+# a copy that draws writes again at its end, stays as it was), and ends by itself.
+stamped=$(stat -c %y "$STAMP"; sha1sum <"$STAMP")
+sleep 1.1
+start_app timeout -s KILL 300 "$BUILD/invite"
+answer "FullScreen?" Escape
+answer "Music?" Escape
+id=$(find_window "$TITLE" 20) || fail "the second show's window did not appear"
+pid=$(show_pid)
+copy=$(copy_of "$pid")
+[ -n "$copy" ] || fail "no copy at nice 19 beside the second show"
+for i in $(seq 1200); do
+  lift "$copy"
+  kill -0 "$copy" 2>/dev/null && [ "$(ps -o stat= -p "$copy" | cut -c1)" != Z ] || break
+  sleep 0.1
+done
+[ "$(ps -o stat= -p "$copy" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$copy" 2>/dev/null ||
+  fail "the second copy was still running after 120 s"
+press "$id" space
+wait_app 10
+[ "$RC" = 0 ] || fail "exit code $RC after the key in the second show, expected 0"
+[ "$(stat -c %y "$STAMP"; sha1sum <"$STAMP")" = "$stamped" ] ||
+  fail "the second copy wrote its note again: it drew the show a second time"
+echo "ok: on a filled cache the next copy drew nothing"
 
 # Killed with the show: the copy goes too.
 export MESA_SHADER_CACHE_DIR="$WORK/cache2"
