@@ -30,45 +30,59 @@ void drawAt(double seconds) {
 }
 
 // A note beside the driver's shader cache that the copy has filled it: the driver, its version
-// and this program's file, which the cache's contents are good for. Empty where the cache's
-// folder cannot be named.
-std::string stampPath() {
-    const std::string folder = platform::shaderCacheFolder();
-    return folder.empty() ? "" : folder + "/tremavolk-invite-warm-up";
-}
+// and this program's file, which the cache's contents are good for.
+struct Stamp {
+    std::string folder; // the cache's folder; empty where it cannot be named (no note)
+    std::string path;   // the note's file in it
+    std::string text;   // what the note says for this driver and this program
+    bool programKnown;  // the program's file could be told: a note can match
+};
 
-std::string stampText() {
+Stamp stampForThisCopy() {
+    Stamp stamp;
+    stamp.folder = platform::shaderCacheFolder();
+    if (!stamp.folder.empty()) stamp.path = stamp.folder + "/tremavolk-invite-warm-up";
+    const std::string identity = platform::programFileIdentity();
+    stamp.programKnown = !identity.empty();
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    return std::string(renderer ? renderer : "") + "\n" + (version ? version : "") + "\n" +
-           platform::programFileIdentity() + "\n";
+    stamp.text = std::string(renderer ? renderer : "") + "\n" + (version ? version : "") + "\n" +
+                 identity + "\n";
+    return stamp;
 }
 
 // Whether an earlier copy filled the cache for this driver and this program, and the cache
 // is still there.
-bool cacheWarm(const std::string& path, const std::string& text) {
-    if (path.empty() || platform::programFileIdentity().empty()) return false;
+bool cacheWarm(const Stamp& stamp) {
+    if (stamp.path.empty() || !stamp.programKnown) return false;
     std::error_code error;
-    const std::string shaders = platform::shaderCacheFolder() + "/mesa_shader_cache";
-    if (!std::filesystem::is_directory(shaders, error)) return false;
-    std::ifstream in(path, std::ios::binary);
+    if (!std::filesystem::is_directory(stamp.folder + "/mesa_shader_cache", error)) return false;
+    std::ifstream in(stamp.path, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
-    return written == text;
+    return written == stamp.text;
 }
 
 // Written once the cache holds everything, whole or not at all.
-void writeStamp(const std::string& path, const std::string& text) {
-    if (path.empty()) return;
-    const std::string partial = path + ".partial";
+void writeStamp(const Stamp& stamp) {
+    if (stamp.path.empty()) return;
+    const std::string partial = stamp.path + ".partial";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
+        out << stamp.text;
         if (!out.flush()) return;
     }
     std::error_code error;
-    std::filesystem::rename(partial, path, error);
+    std::filesystem::rename(partial, stamp.path, error);
     if (error) std::filesystem::remove(partial, error);
+}
+
+// The driver writes its cache in the background: it has written everything once the context
+// and the display connection are gone.
+void endCopy() {
+    quitRequested = 1;
+    endShow(false);
+    platform::closeDisplay();
 }
 
 void warmUp() {
@@ -77,12 +91,9 @@ void warmUp() {
     if (!startShow(false, false, false)) return;
     // Every show after the first finds the cache filled: the copy then draws nothing, and
     // leaves the show's first frames every core.
-    const std::string stamp = stampPath();
-    const std::string text = stampText();
-    if (cacheWarm(stamp, text)) {
-        quitRequested = 1;
-        endShow(false);
-        platform::closeDisplay();
+    const Stamp stamp = stampForThisCopy();
+    if (cacheWarm(stamp)) {
+        endCopy();
         return;
     }
     // The cuts first: the last frames before each row and its first ones, in order at 60
@@ -96,12 +107,8 @@ void warmUp() {
     for (double t = 0.5; t < SHOW_END; t += 0.5)
         drawAt(t);
     glFinish();
-    // The driver writes its cache in the background: it has written everything once the
-    // context and the display connection are gone.
-    quitRequested = 1;
-    endShow(false);
-    platform::closeDisplay();
-    writeStamp(stamp, text);
+    endCopy();
+    writeStamp(stamp);
 }
 
 } // namespace

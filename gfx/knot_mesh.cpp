@@ -66,7 +66,6 @@ void KnotMesh::recordLater(std::vector<KnotVertex> vertices) {
 bool KnotMesh::recordPending() {
     if (!unrecorded) return false;
     const std::shared_ptr<const std::vector<KnotVertex>> vertices = std::move(unrecorded);
-    unrecorded.reset();
     recordLists(*this, *vertices);
     return true;
 }

@@ -16,6 +16,31 @@ check_unmapped() {
   state=$(timeout 5 xwininfo -name "$WARM_UP_TITLE" 2>/dev/null | awk '/Map State:/ { print $3 }') || true
   [ -z "$state" ] || [ "$state" = IsUnMapped ] || fail "the warm-up's window is $state"
 }
+# Whether the copy still runs (a copy that has ended stays a zombie until the show reaps it).
+copy_running() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" != Z ]; }
+# On a machine busy with other tests the lowest priority could starve the copy: the test lifts
+# it (every thread) while it waits for it.
+lift() { for t in /proc/"$1"/task/*; do renice -n 0 -p "${t##*/}" >/dev/null 2>&1 || true; done; }
+# Waits up to 120 s for the copy $1 to end, running the check $2 at every look.
+wait_for_copy() {
+  for i in $(seq 1200); do
+    "$2"
+    lift "$1"
+    copy_running "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Starts the show with both questions answered; sets id, pid and copy ($1 names the show).
+start_show_with_copy() {
+  start_app timeout -s KILL 300 "$BUILD/invite"
+  answer "FullScreen?" Escape
+  answer "Music?" Escape
+  id=$(find_window "$TITLE" 20) || fail "$1 window did not appear"
+  pid=$(show_pid)
+  copy=$(copy_of "$pid")
+  [ -n "$copy" ] || fail "no copy at nice 19 beside $2"
+}
 
 # What the whole show compiles, drawn by the capture tool (which starts no copy).
 mkdir -p "$WORK/frames"
@@ -25,24 +50,9 @@ MESA_SHADER_CACHE_DIR="$WORK/whole" "$BUILD/invite-capture" --out "$WORK/frames"
 [ -s "$WORK/whole.list" ] || fail "the driver keeps no shader cache here: nothing to check"
 
 export MESA_SHADER_CACHE_DIR="$WORK/cache"
-start_app timeout -s KILL 300 "$BUILD/invite"
-answer "FullScreen?" Escape
-answer "Music?" Escape
-id=$(find_window "$TITLE" 20) || fail "the show's window did not appear"
-pid=$(show_pid)
-copy=$(copy_of "$pid")
-[ -n "$copy" ] || fail "no copy at nice 19 beside the show"
-# Until the copy is done: its window, whenever it is there, stays unmapped. On a machine busy
-# with other tests the lowest priority could starve it: the test lifts it (every thread).
-lift() { for t in /proc/"$1"/task/*; do renice -n 0 -p "${t##*/}" >/dev/null 2>&1 || true; done; }
-for i in $(seq 1200); do
-  check_unmapped
-  lift "$copy"
-  kill -0 "$copy" 2>/dev/null && [ "$(ps -o stat= -p "$copy" | cut -c1)" != Z ] || break
-  sleep 0.1
-done
-[ "$(ps -o stat= -p "$copy" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$copy" 2>/dev/null ||
-  fail "the copy was still drawing after 120 s"
+start_show_with_copy "the show's" "the show"
+# Until the copy is done: its window, whenever it is there, stays unmapped.
+wait_for_copy "$copy" check_unmapped || fail "the copy was still drawing after 120 s"
 press "$id" space
 wait_app 10
 [ "$RC" = 0 ] || fail "exit code $RC after the key, expected 0"
@@ -61,20 +71,8 @@ head -n 1 "$STAMP" | grep -q llvmpipe || fail "the note does not name the driver
 # a copy that draws writes again at its end, stays as it was), and ends by itself.
 stamped=$(stat -c %y "$STAMP"; sha1sum <"$STAMP")
 sleep 1.1
-start_app timeout -s KILL 300 "$BUILD/invite"
-answer "FullScreen?" Escape
-answer "Music?" Escape
-id=$(find_window "$TITLE" 20) || fail "the second show's window did not appear"
-pid=$(show_pid)
-copy=$(copy_of "$pid")
-[ -n "$copy" ] || fail "no copy at nice 19 beside the second show"
-for i in $(seq 1200); do
-  lift "$copy"
-  kill -0 "$copy" 2>/dev/null && [ "$(ps -o stat= -p "$copy" | cut -c1)" != Z ] || break
-  sleep 0.1
-done
-[ "$(ps -o stat= -p "$copy" 2>/dev/null | cut -c1)" = Z ] || ! kill -0 "$copy" 2>/dev/null ||
-  fail "the second copy was still running after 120 s"
+start_show_with_copy "the second show's" "the second show"
+wait_for_copy "$copy" true || fail "the second copy was still running after 120 s"
 press "$id" space
 wait_app 10
 [ "$RC" = 0 ] || fail "exit code $RC after the key in the second show, expected 0"
@@ -84,19 +82,12 @@ echo "ok: on a filled cache the next copy drew nothing"
 
 # Killed with the show: the copy goes too.
 export MESA_SHADER_CACHE_DIR="$WORK/cache2"
-start_app timeout -s KILL 300 "$BUILD/invite"
-answer "FullScreen?" Escape
-answer "Music?" Escape
-find_window "$TITLE" 20 >/dev/null || fail "the show's window did not appear"
-pid=$(show_pid)
-copy=$(copy_of "$pid")
-[ -n "$copy" ] || fail "no copy at nice 19 beside the second show"
+start_show_with_copy "the show's" "the killed show"
 kill -KILL "$pid"
 wait_app 10
 for i in $(seq 50); do
-  kill -0 "$copy" 2>/dev/null && [ "$(ps -o stat= -p "$copy" | cut -c1)" != Z ] || break
+  copy_running "$copy" || break
   sleep 0.1
 done
-! kill -0 "$copy" 2>/dev/null || [ "$(ps -o stat= -p "$copy" | cut -c1)" = Z ] ||
-  fail "the copy outlived the killed show"
+! copy_running "$copy" || fail "the copy outlived the killed show"
 echo "ok: the copy went with the killed show"
