@@ -308,13 +308,23 @@ def console_errors(driver):
     return [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
 
 
-def press(driver, key):
-    """Sends one key to the page, as the viewer types it (a trusted event)."""
+SHIFT = "\ue008"
+
+
+def press(driver, key, shift=False):
+    """Sends one key to the page, as the viewer types it (a trusted event), with Shift held
+    where `shift` says."""
     if hasattr(driver, "press"):
-        driver.press(key)
+        driver.press(key, shift)
         return
     from selenium.webdriver.common.action_chains import ActionChains
-    ActionChains(driver).send_keys(key).perform()
+    chain = ActionChains(driver)
+    if shift:
+        chain.key_down(SHIFT)
+    chain.send_keys(key)
+    if shift:
+        chain.key_up(SHIFT)
+    chain.perform()
 
 
 def click(driver, element_id):

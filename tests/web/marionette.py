@@ -7,6 +7,7 @@ import socket
 import time
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+SHIFT = "\ue008"
 
 
 class MarionetteError(Exception):
@@ -85,11 +86,12 @@ class Marionette:
                                    {"type": "pointerDown", "button": 0},
                                    {"type": "pointerUp", "button": 0}]}])
 
-    def press(self, key):
-        """One trusted key press (a WebDriver key value)."""
+    def press(self, key, shift=False):
+        """One trusted key press (a WebDriver key value), with Shift held where `shift` says."""
+        keys = [SHIFT, key] if shift else [key]
         self.perform([{"type": "key", "id": "keyboard",
-                       "actions": [{"type": "keyDown", "value": key},
-                                   {"type": "keyUp", "value": key}]}])
+                       "actions": [{"type": "keyDown", "value": k} for k in keys] +
+                                  [{"type": "keyUp", "value": k} for k in reversed(keys)]}])
 
     def perform(self, actions):
         self.command("WebDriver:PerformActions", {"actions": actions})

@@ -1,10 +1,10 @@
 """The page in one browser engine, from a file URL and from a static server on 127.0.0.1: a live
 run answered by key, its frames advancing, ended by a key; no error in the console,
 "Fullscreen?" and "Music?" asked in the page before anything is drawn and answered from the
-keyboard (Return = Yes, Escape = No) and by click; full screen through the browser, and the
-native program's fallback question where the browser refuses it; a key ends the show, full
-screen is left and the page offers to play again; a hidden tab keeps the show going (the
-scenarios that need Chromium's own driver run in Chromium only).
+keyboard (Return = Yes, Escape = No, Tab to No and Enter = No) and by click; full screen
+through the browser, and the native program's fallback question where the browser refuses it;
+a key ends the show, full screen is left and the page offers to play again; a hidden tab keeps
+the show going (the scenarios that need Chromium's own driver run in Chromium only).
 
 usage: test_questions.py ENGINE PAGE"""
 import os
@@ -84,6 +84,54 @@ def keyboard_from_file(driver, page):
     wait_for(driver, "Module._inviteWebDemoTime() > 1", 10)
     assert canvas_shown(driver)
     end_with_key(driver, "q")
+
+
+def focus(driver):
+    """The id of the focused element and whether it shows a ring (an outline of some width)."""
+    return driver.execute_script(
+        "var e = document.activeElement, style = getComputedStyle(e);"
+        "return [e.id, style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0]")
+
+
+def tab_to_no(driver, page):
+    """The boxes answer as they show: Tab moves the focus, with its ring, to No and Enter then
+    answers No; Tab goes round the box's two buttons; Return with no button focused answers
+    Yes."""
+    driver.get("about:blank")
+    driver.get("file://" + page)
+    wait_question(driver, "Fullscreen?")
+    assert focus(driver) == ["yes", True], "Yes is not focused with a ring: %s" % focus(driver)
+    press(driver, "\ue004")  # Tab
+    assert focus(driver) == ["no", True], "Tab did not take the ring to No: %s" % focus(driver)
+    press(driver, "\ue007")  # Enter
+    wait_question(driver, "Music?")
+    for keys, expected in (((False,), "no"), ((False, False), "yes"), ((False, True), "yes"),
+                           ((True,), "no")):
+        driver.execute_script("document.getElementById('yes').focus()")
+        for shift in keys:
+            press(driver, "\ue004", shift)
+        shown = focus(driver)
+        assert shown == [expected, True], "%s from Yes: the focus is on %s" % (
+            " ".join("Shift+Tab" if shift else "Tab" for shift in keys), shown)
+    press(driver, "\ue007")
+    wait_for(driver, "inviteState === 'running'", 20)
+    assert not driver.execute_script("return !!document.fullscreenElement"), \
+        "Enter on No answered Yes to full screen"
+    assert driver.execute_script("return Module.inviteAudioContext === null"), \
+        "Enter on No answered Yes to music"
+    end_with_key(driver)
+    # No button focused (the viewer clicked beside the box): Return answers Yes.
+    driver.get("about:blank")
+    driver.get("file://" + page)
+    wait_question(driver, "Fullscreen?")
+    press(driver, "\ue00c")
+    wait_question(driver, "Music?")
+    driver.execute_script("document.activeElement.blur()")
+    press(driver, "\ue007")
+    wait_for(driver, "inviteState === 'running'", 20)
+    assert driver.execute_script("return Module.inviteAudioContext !== null"), \
+        "Return with nothing focused did not answer Yes to music"
+    end_with_key(driver)
 
 
 def leaving_full_screen(driver, page):
@@ -182,6 +230,7 @@ def main():
         for name, engines, run in (
                 ("a live run by key", everywhere, lambda: live_by_key(driver, page)),
                 ("keyboard, file URL", ("chromium",), lambda: keyboard_from_file(driver, page)),
+                ("Tab to No, Enter", everywhere, lambda: tab_to_no(driver, page)),
                 ("clicks, static server", everywhere, lambda: clicks_from_server(driver, base)),
                 ("leaving full screen", ("chromium",), lambda: leaving_full_screen(driver, page)),
                 ("hidden tab", ("chromium",), lambda: hidden_tab(driver, page)),
