@@ -91,7 +91,13 @@ void extendedEffect(Channel& c, const RowContext& row) {
     case EXTENDED_RETRIGGER: // E90 restarts the sample on tick 0 (E9y with y > 0 acts later)
         if (y == 0) c.changes |= CHANGE_TRIGGER;
         break;
-    default: // E0y, E3y, ECy, EFy: nothing on tick 0
+    case EXTENDED_NOTE_CUT: // EC0 cuts at once, over the volume column's volume (ECy later)
+        if (y == 0) {
+            c.volume = 0;
+            c.changes |= CHANGE_VOLUME;
+        }
+        break;
+    default: // E0y, EFy: nothing on tick 0
         break;
     }
 }

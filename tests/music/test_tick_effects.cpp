@@ -413,7 +413,13 @@ TEST(TickEffects, PanningSlides) {
 TEST(TickEffects, NoteCut) {
     const TickSequence sequences[] = {
         {"EC3 at speed 6", {"C-4 01 .. EC3"}, 6, voiceVolume, {127, 127, 127, 0, 0, 0}},
-        {"EC0 does nothing", {"C-4 01 .. EC0"}, 6, voiceVolume, {127, 127, 127, 127, 127, 127}},
+        {"EC0 cuts on tick 0", {"C-4 01 .. EC0"}, 6, voiceVolume, {0, 0, 0, 0, 0, 0}},
+        {"EC0 over the volume column", {"C-4 01 30 EC0"}, 6, voiceVolume, {0, 0, 0, 0, 0, 0}},
+        {"EC0 then a volume slide up",
+         {"C-4 01 .. EC0", "... .. .. A20"},
+         3,
+         voiceVolume,
+         {0, 0, 0, 0, 3, 7}},
         {"ECy past the row", {"C-4 01 .. EC9"}, 6, voiceVolume, {127, 127, 127, 127, 127, 127}},
     };
     for (const TickSequence& s : sequences)
