@@ -87,13 +87,6 @@ const std::map<std::string, std::vector<std::pair<int, int>>> ROW_ORDER = {
      {{0, 0}, {0, 3}, {0, 1}, {0, 0}, {0, 3}, {0, 1}, {0, 2}, {0, 3}, {0, 1}, {0, 2}, {0, 3}}},
 };
 
-// Left-equals-right cases with one centred channel and no recording, whose title says what
-// to hear: their two sides are the same whatever the player does, so the title is the
-// check. NoteOffFade ("Should remain silent"): a key-off, then volume slides up.
-const std::map<std::string, std::string> CHECK_BY_TITLE = {
-    {"NoteOffFade.xm", "silent"},
-};
-
 // Left-equals-right cases whose recording of the tracker lies in two of their own samples,
 // which no cell plays (instruments, 1-based, of its left and right sides), while their
 // channels are meant to sound differently on the two sides. Each side of the render is judged
@@ -166,9 +159,7 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         << c.file << ": " << why;
     bool passed;
     std::string figures;
-    const auto byTitle = CHECK_BY_TITLE.find(c.file);
-    const std::string check = byTitle != CHECK_BY_TITLE.end() ? byTitle->second : c.check;
-    if (check == "silent") {
+    if (c.check == "silent") {
         const judge::SilentFigures f = judge::judgeSilent(render);
         passed = f.passed;
         figures = f.line();
@@ -199,7 +190,7 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
             figures += "; rows played " + rowText(rows) + ", not " + rowText(order->second);
         }
     }
-    std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), check.c_str(),
+    std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), c.check.c_str(),
                 passed ? "PASS" : "FAIL", double(render.frameCount()) / render.rate,
                 figures.c_str());
     const auto shortOf = STILL_SHORT.find(c.file);
@@ -237,8 +228,6 @@ TEST(XmCases, ListsNameRealCases) {
                     (rtm != READ_THE_MODULE.end() && rtm->second.untilSeconds >= 0))
             << file << " on the still-short list is not a judged case";
     }
-    for (const auto& [file, check] : CHECK_BY_TITLE)
-        EXPECT_EQ(checkOf(file), "left-equals-right") << file;
     for (const auto& [file, instruments] : RECORDED_IN_SAMPLES)
         EXPECT_EQ(checkOf(file), "left-equals-right") << file;
     for (const auto& [file, entry] : READ_THE_MODULE)
