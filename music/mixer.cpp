@@ -35,12 +35,12 @@ constexpr uint64_t FAR_DISTANCE = uint64_t(1) << 56;
 // The lowest fraction bit is dropped before every step.
 constexpr uint64_t STEP_MASK = ~uint64_t(1);
 
-// value x scale x (1/255) rounded to single precision. The product of the exact operands
-// value x scale (a power of two) and 1/255 fits a double, so one single-precision
-// multiplication rounds it the same way; done in float it also survives optimisers that drop
-// a float rounding between two doubles.
-inline float gainOf(int32_t value, float scale = 1.0f) {
-    return float(value) * scale * INV_255;
+// A gain x 256 (voice.h) on the scale where gain 255 is 1.0: gain x (1/256) x (1/255) rounded
+// to single precision. The product of the exact operands gain x (1/256) and 1/255 fits a
+// double, so one single-precision multiplication rounds it the same way; done in float it
+// also survives optimisers that drop a float rounding between two doubles.
+inline float gainOf(int32_t gain256) {
+    return float(gain256) * (1.0f / 256.0f) * INV_255;
 }
 
 inline uint64_t advance(uint64_t p, uint64_t step, bool backward) {
@@ -279,15 +279,18 @@ void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& form
         } else {
             voice.rampTargetLeft = voice.leftVolume;
             voice.rampTargetRight = voice.rightVolume;
-            const int32_t dl = voice.leftVolume - (voice.rampLeft >> 8);
-            const int32_t dr = voice.rightVolume - (voice.rampRight >> 8);
-            voice.rampDeltaLeft = dl != 0 ? float(dl * double(INV_255) * rampReciprocal) : 0.0f;
-            voice.rampDeltaRight = dr != 0 ? float(dr * double(INV_255) * rampReciprocal) : 0.0f;
+            // Both gains are x 256: the difference is scaled back exactly by 1/256.
+            const int32_t dl = voice.leftVolume - voice.rampLeft;
+            const int32_t dr = voice.rightVolume - voice.rampRight;
+            voice.rampDeltaLeft =
+                dl != 0 ? float(dl * (1.0 / 256.0) * double(INV_255) * rampReciprocal) : 0.0f;
+            voice.rampDeltaRight =
+                dr != 0 ? float(dr * (1.0 / 256.0) * double(INV_255) * rampReciprocal) : 0.0f;
             ramp = (dl != 0 || dr != 0) && rampLength > 0;
             voice.rampCount = ramp ? rampLength : 0;
             if (!ramp && rampLength <= 0) { // no ramp length set: gains jump
-                voice.rampLeft = voice.leftVolume * 256;
-                voice.rampRight = voice.rightVolume * 256;
+                voice.rampLeft = voice.leftVolume;
+                voice.rampRight = voice.rightVolume;
             }
         }
         bool cutByRamp = false;
@@ -308,8 +311,8 @@ void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& form
                     ? mixConstant<true>(cursor, run, p, step, data, gainLeft, gainRight, kernels)
                     : mixConstant<false>(cursor, run, p, step, data, gainLeft, gainRight, kernels);
         } else {
-            double gainLeft = double(gainOf(voice.rampLeft, 1.0f / 256.0f)) * FRACTION_UNIT;
-            double gainRight = double(gainOf(voice.rampRight, 1.0f / 256.0f)) * FRACTION_UNIT;
+            double gainLeft = double(gainOf(voice.rampLeft)) * FRACTION_UNIT;
+            double gainRight = double(gainOf(voice.rampRight)) * FRACTION_UNIT;
             const double deltaLeft = double(voice.rampDeltaLeft) * FRACTION_UNIT;
             const double deltaRight = double(voice.rampDeltaRight) * FRACTION_UNIT;
             p = backward ? mixRamp<true>(cursor, run, p, step, data, gainLeft, gainRight, deltaLeft,
@@ -323,8 +326,8 @@ void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& form
             if (voice.rampCount == 0) {
                 voice.rampDeltaLeft = 0.0f;
                 voice.rampDeltaRight = 0.0f;
-                voice.rampLeft = voice.leftVolume * 256;
-                voice.rampRight = voice.rightVolume * 256;
+                voice.rampLeft = voice.leftVolume;
+                voice.rampRight = voice.rightVolume;
             }
         }
         cursor += 2 * run;

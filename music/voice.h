@@ -19,12 +19,12 @@ constexpr int32_t DIRECTION_BACKWARD = 2; // only inside a ping-pong loop
 // The play position P = position x 2^32 + positionFraction and the step per output frame
 // speedInteger x 2^32 + speedFraction are 32.32 fixed point in samples; P is taken modulo 2^64.
 struct Voice {
-    int32_t volume;            // voice volume 0..255
+    double volume;             // voice volume 0..255, unrounded (127.5 at full scale)
     int32_t pan;               // final panning 0..255
     uint32_t startOffset;      // sample at which the next triggered note starts (9xx)
     const Sample* sample;      // the sample being played; null = silent
-    int32_t leftVolume;        // gain 0..255 of the left output channel
-    int32_t rightVolume;       // gain 0..255 of the right output channel
+    int32_t leftVolume;        // gain of the left output channel, x 256 (gain 255 is 65280)
+    int32_t rightVolume;       // gain of the right output channel, x 256
     int32_t position;          // integer part of P, in samples from data[0]; may be -1 briefly
     uint32_t positionFraction; // fraction of P, in 2^-32 samples
     uint32_t speedFraction;    // fraction of the step, in 2^-32 samples per output frame
@@ -32,7 +32,7 @@ struct Voice {
     int32_t direction;         // DIRECTION_FORWARD or DIRECTION_BACKWARD
     int32_t rampTargetLeft;    // leftVolume when the ramp under way was planned
     int32_t rampTargetRight;   // rightVolume at that time
-    int32_t rampLeft;          // left gain actually applied, x 256 (0..65280)
+    int32_t rampLeft;          // left gain actually applied, x 256
     int32_t rampRight;         // right gain actually applied, x 256
     float rampDeltaLeft;       // change of the left gain per frame, 1.0 = gain 255
     float rampDeltaRight;      // same for the right gain

@@ -65,10 +65,12 @@ std::int32_t linearFrequencies[LINEAR_TABLE_SIZE];
 // power follows the pan, so a voice keeps its loudness wherever it is panned. The left side
 // takes (256 - pan) / 256 of it, the right side pan / 256: pan 255 leaves the left side 1/16 of
 // the amplitude, pan 0 none on the right. Scaled by 1/sqrt(2), so that a centred voice keeps
-// half its volume on each side; one panned fully to a side has 1/sqrt(2) of it there.
-std::int32_t sideGain(std::int32_t volume, std::int32_t share) {
+// half its volume on each side; one panned fully to a side has 1/sqrt(2) of it there. The gain
+// is kept in 1/256 steps, so that the quietest notes are heard at their own level: a note at
+// volume 1 in the centre has a gain just under 1.
+std::int32_t sideGain(double volume, std::int32_t share) {
     if (share < 0) share = 0; // (the voice's pan is kept in 0..255)
-    return static_cast<std::int32_t>(volume * std::sqrt(share / 512.0));
+    return static_cast<std::int32_t>(volume * 256.0 * std::sqrt(share / 512.0));
 }
 
 void setGains(Voice& voice) {
@@ -204,11 +206,12 @@ void updateVoice(Channel& channel, const Sample* sample, const Song* song) {
 
     if (changes & CHANGE_VOLUME) {
         // volume x envelope x fade-out x global volume x 255 / 2^35: at full scale
-        // (64, 64, 65536, 64) the voice volume is 127. The product is exact in 64 bits.
+        // (64, 64, 65536, 64) the voice volume is 127.5. The product is exact in 64 bits and
+        // in a double (it stays below 2^53), and so is its division by a power of two.
         const std::int64_t product = std::int64_t(channel.volume + channel.volumeDelta) *
                                      channel.volEnvValue * channel.fadeoutVolume *
                                      song->globalVolume * 255;
-        voice.volume = static_cast<std::int32_t>(product / (std::int64_t(1) << 35));
+        voice.volume = double(product) / double(std::int64_t(1) << 35);
         setGains(voice);
     }
 

@@ -40,19 +40,19 @@ TEST(VolumeEnvelope, FallingSegmentWithoutSustain) {
     p.tick();
     EXPECT_EQ(channel(0).volEnvStep, -419430); // -6.4 in 16.16, truncated
     EXPECT_EQ(channel(0).volEnvValue, 64);
-    EXPECT_EQ(voice(0).volume, 127);
+    EXPECT_EQ(int32_t(voice(0).volume), 127);
     const int32_t values[] = {57, 51, 44, 38, 32, 25, 19, 12, 6};
     for (int t = 1; t <= 9; ++t) {
         p.tick();
         EXPECT_EQ(channel(0).volEnvValue, values[t - 1]) << "tick " << t;
         EXPECT_EQ(channel(0).volEnvDone, 0) << "tick " << t;
-        EXPECT_EQ(voice(0).volume, values[t - 1] * 255 / 128) << "tick " << t;
+        EXPECT_EQ(int32_t(voice(0).volume), values[t - 1] * 255 / 128) << "tick " << t;
     }
     p.tick(); // tick 10: the last point
     EXPECT_EQ(channel(0).volEnvValue, 0);
     EXPECT_EQ(channel(0).volEnvDone, 1);
     EXPECT_EQ(channel(0).volEnvTick, 10); // the tick does not advance on the last point
-    EXPECT_EQ(voice(0).volume, 0);
+    EXPECT_EQ(int32_t(voice(0).volume), 0);
 }
 
 TEST(VolumeEnvelope, LoopRepeatsWithoutReachingTheLoopEndValue) {
@@ -167,7 +167,7 @@ TEST(VolumeEnvelope, KeyOffStartsTheFadeOut) {
         p.tick();
         EXPECT_EQ(channel(0).keyReleased, 1);
         EXPECT_EQ(channel(0).fadeoutVolume, fade[t]) << "tick " << t << " after key-off";
-        EXPECT_EQ(voice(0).volume, int32_t(int64_t(64) * 64 * fade[t] * 64 * 255 >> 35));
+        EXPECT_EQ(int32_t(voice(0).volume), int32_t(int64_t(64) * 64 * fade[t] * 64 * 255 >> 35));
     }
 }
 
@@ -560,7 +560,7 @@ TEST(Tremor, CycleMovesOnTicksOneAndAboveOnly) {
     const bool sounding[] = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0};
     for (int t = 0; t < 12; ++t) {
         p.tick();
-        EXPECT_EQ(voice(0).volume, sounding[t] ? 127 : 0) << "tick " << t;
+        EXPECT_EQ(int32_t(voice(0).volume), sounding[t] ? 127 : 0) << "tick " << t;
         EXPECT_EQ(channel(0).volumeDelta, sounding[t] ? 0 : -64) << "tick " << t;
     }
     EXPECT_EQ(channel(0).tremorOn, 2);
@@ -583,12 +583,12 @@ TEST(Tremor, StoppingInTheOffPhaseLeavesTheChannelSilent) {
         const bool sounding[] = {1, 1, 1, 1, 0, 0, 0, 0, 0};
         for (int t = 0; t < 9; ++t) {
             p.tick();
-            EXPECT_EQ(voice(0).volume, sounding[t] ? 127 : 0) << c.row3 << ", tick " << t;
+            EXPECT_EQ(int32_t(voice(0).volume), sounding[t] ? 127 : 0) << c.row3 << ", tick " << t;
         }
         p.tick();
-        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row3;
+        EXPECT_EQ(int32_t(voice(0).volume), c.voiceVolume) << c.row3;
         p.tick();
-        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row3 << ", tick 1";
+        EXPECT_EQ(int32_t(voice(0).volume), c.voiceVolume) << c.row3 << ", tick 1";
     }
 }
 
@@ -627,7 +627,8 @@ TEST(Tremor, EachPhaseRunsOutTheLengthsItBeganWith) {
         ASSERT_NE(p.song, nullptr);
         for (int t = 0; t < 12; ++t) {
             p.tick();
-            EXPECT_EQ(voice(0).volume, c.sounding[t] ? 127 : 0) << c.rows[1] << ", tick " << t;
+            EXPECT_EQ(int32_t(voice(0).volume), c.sounding[t] ? 127 : 0)
+                << c.rows[1] << ", tick " << t;
         }
     }
 }

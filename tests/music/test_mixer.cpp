@@ -22,13 +22,14 @@ HeldSample constant(int16_t value) {
 }
 
 // A freshly triggered voice, as the voice update leaves it: position 0, ramp from silence.
+// The gains are given on the 0..255 scale.
 void trigger(Voice& voice, const Sample* sample, int32_t left, int32_t right,
              uint32_t speedInteger = 1, uint32_t speedFraction = 0) {
     voice = Voice{};
     voice.sample = sample;
     voice.direction = DIRECTION_FORWARD;
-    voice.leftVolume = left;
-    voice.rightVolume = right;
+    voice.leftVolume = left * 256;
+    voice.rightVolume = right * 256;
     voice.speedInteger = speedInteger;
     voice.speedFraction = speedFraction;
 }
@@ -37,8 +38,8 @@ void trigger(Voice& voice, const Sample* sample, int32_t left, int32_t right,
 void settle(Voice& voice) {
     voice.rampTargetLeft = voice.leftVolume;
     voice.rampTargetRight = voice.rightVolume;
-    voice.rampLeft = voice.leftVolume * 256;
-    voice.rampRight = voice.rightVolume * 256;
+    voice.rampLeft = voice.leftVolume;
+    voice.rampRight = voice.rightVolume;
     voice.rampCount = 0;
 }
 
@@ -126,8 +127,9 @@ TEST_F(Mixer, GainChangeDuringARampStartsANewRampFromTheAppliedGain) {
     mixVoices(next.data(), 1, outputFormat());
     EXPECT_EQ(voices[0].rampTargetLeft, 0);
     EXPECT_EQ(voices[0].rampCount, 127);
-    EXPECT_EQ(voices[0].rampDeltaLeft, float(-127 * double(INV_255) * (1.0 / 128)));
-    EXPECT_EQ(voices[0].rampDeltaRight, float(128 * double(INV_255) * (1.0 / 128)));
+    // From the gain applied, 127.5, to the new ones.
+    EXPECT_EQ(voices[0].rampDeltaLeft, float(-127.5 * double(INV_255) * (1.0 / 128)));
+    EXPECT_EQ(voices[0].rampDeltaRight, float(127.5 * double(INV_255) * (1.0 / 128)));
     const double start = float(32640 * (1.0 / 256) * double(INV_255));
     EXPECT_EQ(next[0], float(1000.0 * start));
 

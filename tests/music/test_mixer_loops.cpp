@@ -53,8 +53,8 @@ Voice& start(const Sample* sample, uint64_t step, uint64_t position = 0,
     v = Voice{};
     v.sample = sample;
     v.direction = direction;
-    v.leftVolume = v.rightVolume = 255;
-    v.rampTargetLeft = v.rampTargetRight = 255;
+    v.leftVolume = v.rightVolume = 255 * 256;
+    v.rampTargetLeft = v.rampTargetRight = 255 * 256;
     v.rampLeft = v.rampRight = 255 * 256;
     v.speedInteger = uint32_t(step >> 32);
     v.speedFraction = uint32_t(step);

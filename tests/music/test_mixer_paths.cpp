@@ -55,15 +55,15 @@ Voice randomVoice(std::mt19937& random, const Sample& sample, bool silent) {
     const uint32_t kind = any(random) % 8;
     v.speedInteger = kind == 0 ? any(random) % 4096 : kind < 3 ? 0 : any(random) % 4;
     v.speedFraction = any(random);
-    v.leftVolume = silent ? 0 : int32_t(any(random) % 256);
-    v.rightVolume = silent ? 0 : int32_t(any(random) % 256);
+    v.leftVolume = silent ? 0 : int32_t(any(random) % 65281);
+    v.rightVolume = silent ? 0 : int32_t(any(random) % 65281);
     if (!silent && any(random) % 4 == 0) v.leftVolume = 0;
     const uint32_t ramp = any(random) % 3;
     if (ramp == 0) { // settled
         v.rampTargetLeft = v.leftVolume;
         v.rampTargetRight = v.rightVolume;
-        v.rampLeft = v.leftVolume * 256;
-        v.rampRight = v.rightVolume * 256;
+        v.rampLeft = v.leftVolume;
+        v.rampRight = v.rightVolume;
     } else { // from somewhere else, or a ramp under way
         v.rampLeft = int32_t(any(random) % 65281);
         v.rampRight = int32_t(any(random) % 65281);
@@ -94,7 +94,7 @@ TEST(MixerPaths, ASilentVoiceMovesAsASoundingOne) {
             Voice sounding = silent;
             sounding.leftVolume = sounding.rightVolume = 1;
             sounding.rampTargetLeft = sounding.rampTargetRight = 1;
-            sounding.rampLeft = sounding.rampRight = 256;
+            sounding.rampLeft = sounding.rampRight = 1;
             const int32_t frames = 1 + int32_t(random() % 3000);
             std::vector<float> quiet(size_t(frames) * 2, 0.5f), heard(size_t(frames) * 2, 0.5f);
             voices[0] = silent;
@@ -251,18 +251,21 @@ int lowestBitExponent(double x) {
 }
 
 TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
-    // A ramp starts from gain g = rampLeft / 256 / 255 in single precision (rampLeft 0..65280)
-    // and moves by d = dl / 255 / rampLength in single precision per frame (dl -255..255), for
-    // at most rampLength frames; the rampLength of every output rate 8,000..96,000 counts. All
+    // A ramp starts from gain g = rampLeft / 256 / 255 in single precision and moves by
+    // d = dl / 256 / 255 / rampLength in single precision per frame, for at most rampLength
+    // frames, where rampLeft and the difference dl are gains x 256 up to the loudest a voice
+    // has (volume 255 by Cxx, panned to one side: 91,958); the rampLength of every output rate
+    // 8,000..96,000 counts. All
     // of g, d and the partial sums g + j x d are whole multiples of the lowest bit of g or d;
     // when the largest of them stays below 2^53 such bits, every sum is exact in double
     // precision, so adding d frame after frame gives g + j x d exactly: the kernels that take
     // the closed form play the same gains. (The mixer scales both by 2^-31, which changes no
     // bit.)
     const float inverse255 = 1.0f / 255.0f;
+    constexpr int32_t LOUDEST = 91958;
     int gainBit = 0;
     double largestGain = 0;
-    for (int32_t v = 1; v <= 65280; ++v) {
+    for (int32_t v = 1; v <= LOUDEST; ++v) {
         const double g = double(float(v) * (1.0f / 256.0f) * inverse255);
         gainBit = std::min(gainBit, lowestBitExponent(g));
         largestGain = std::max(largestGain, g);
@@ -275,9 +278,9 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
         lastLength = length;
         ++lengths;
         const double reciprocal = double(1.0f / float(length));
-        for (int32_t dl = -255; dl <= 255; ++dl) {
+        for (int32_t dl = -LOUDEST; dl <= LOUDEST; ++dl) {
             if (dl == 0) continue;
-            const double d = double(float(dl * double(inverse255) * reciprocal));
+            const double d = double(float(dl * (1.0 / 256.0) * double(inverse255) * reciprocal));
             const int bit = std::min(gainBit, lowestBitExponent(d));
             const double largest = largestGain + length * std::fabs(d);
             ASSERT_LT(largest, std::ldexp(1.0, bit + 53)) << "length " << length << ", dl " << dl;
@@ -288,9 +291,10 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
     // And frame by frame for a spread of starts, every step and three lengths.
     for (int32_t length : {23, 128, 278}) {
         const double reciprocal = double(1.0f / float(length));
-        for (int32_t dl = -255; dl <= 255; ++dl) {
-            const double d = dl == 0 ? 0.0 : double(float(dl * double(inverse255) * reciprocal));
-            for (int32_t v = 0; v <= 65280; v += 257) {
+        for (int32_t dl = -LOUDEST; dl <= LOUDEST; dl += 257) {
+            const double d =
+                dl == 0 ? 0.0 : double(float(dl * (1.0 / 256.0) * double(inverse255) * reciprocal));
+            for (int32_t v = 0; v <= LOUDEST; v += 257) {
                 const double g = double(float(v) * (1.0f / 256.0f) * inverse255);
                 double running = g;
                 for (int32_t j = 1; j <= length; ++j) {

@@ -40,18 +40,18 @@ TEST(RowEffects, InstrumentWithoutNoteResetsWithoutRestarting) {
     ASSERT_NE(p.song, nullptr);
     p.tick();
     EXPECT_EQ(channel(0).volume, 32);
-    EXPECT_EQ(voice(0).volume, 63);
+    EXPECT_EQ(int32_t(voice(0).volume), 63);
     voice(0).position = 50; // as if the mixer had played on
     p.tick();
     EXPECT_EQ(channel(0).keyReleased, 1);
     EXPECT_EQ(channel(0).volume, 0); // key-off without volume envelope: silent at once
-    EXPECT_EQ(voice(0).volume, 0);
+    EXPECT_EQ(int32_t(voice(0).volume), 0);
     p.tick();
     EXPECT_EQ(channel(0).keyReleased, 0);
     EXPECT_EQ(channel(0).volume, 64);
     EXPECT_EQ(channel(0).volEnvValue, 64);
     EXPECT_EQ(channel(0).fadeoutVolume, 65536);
-    EXPECT_EQ(voice(0).volume, 127);
+    EXPECT_EQ(int32_t(voice(0).volume), 127);
     EXPECT_EQ(voice(0).position, 50); // not restarted
 }
 
@@ -189,7 +189,7 @@ TEST(RowEffects, KeyOffAndKxx) {
         p.tick();
         voice(0).position = 40;
         p.ticks(2);
-        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row1 << ", " << c.row2;
+        EXPECT_EQ(int32_t(voice(0).volume), c.voiceVolume) << c.row1 << ", " << c.row2;
         EXPECT_EQ(channel(0).keyReleased, c.released) << c.row1 << ", " << c.row2;
         EXPECT_EQ(voice(0).position == 0, c.restarted) << c.row1 << ", " << c.row2;
         EXPECT_EQ(voice(0).pan, 128) << c.row1 << ", " << c.row2;
@@ -202,7 +202,7 @@ TEST(RowEffects, KeyOffIgnoresVolumeColumnPanning) {
         ASSERT_NE(p.song, nullptr);
         p.ticks(8);
         EXPECT_EQ(channel(0).pan, 128) << row1;
-        EXPECT_EQ(voice(0).volume, 0) << row1;
+        EXPECT_EQ(int32_t(voice(0).volume), 0) << row1;
     }
 }
 
@@ -244,10 +244,10 @@ TEST(RowEffects, GlobalVolumeReachesLaterChannelsOfTheRowFirst) {
     p.ticks(2);
     EXPECT_EQ(p.song->globalVolume, 32);
     for (int c = 0; c < 7; ++c)
-        EXPECT_EQ(voice(c).volume, c < 5 ? 127 : 63) << "channel " << c;
+        EXPECT_EQ(int32_t(voice(c).volume), c < 5 ? 127 : 63) << "channel " << c;
     p.tick();
     for (int c = 0; c < 7; ++c)
-        EXPECT_EQ(voice(c).volume, 63) << "channel " << c;
+        EXPECT_EQ(int32_t(voice(c).volume), 63) << "channel " << c;
 }
 
 TEST(RowEffects, SetVolumeAndGlobalVolume) {
@@ -266,7 +266,7 @@ TEST(RowEffects, SetVolumeAndGlobalVolume) {
         p.tick();
         EXPECT_EQ(channel(0).volume, c.volume) << c.cell;
         EXPECT_EQ(p.song->globalVolume, c.global) << c.cell;
-        EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.cell;
+        EXPECT_EQ(int32_t(voice(0).volume), c.voiceVolume) << c.cell;
     }
 }
 

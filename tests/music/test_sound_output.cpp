@@ -120,7 +120,7 @@ void countingTick(Song* song) {
     if (t == 0) {
         Voice& v = voices[0];
         v.sample = &longRamp.sample;
-        v.leftVolume = v.rightVolume = v.rampTargetLeft = v.rampTargetRight = 255;
+        v.leftVolume = v.rightVolume = v.rampTargetLeft = v.rampTargetRight = 255 * 256;
         v.rampLeft = v.rampRight = 255 * 256;
         v.speedInteger = 1;
     }
@@ -136,8 +136,8 @@ void busyTick(Song*) {
     v.positionFraction = 0;
     v.direction = DIRECTION_FORWARD;
     v.rampLeft = v.rampRight = v.rampCount = 0;
-    v.leftVolume = (t * 37) % 256;
-    v.rightVolume = (t * 91) % 256;
+    v.leftVolume = (t * 37) % 256 * 256;
+    v.rightVolume = (t * 91) % 65281;
     v.speedInteger = t % 2;
     v.speedFraction = 0x40000000u + uint32_t(t) * 12345u;
 }

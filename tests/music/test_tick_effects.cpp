@@ -54,7 +54,7 @@ int32_t pan() {
     return channel(0).pan;
 }
 int32_t voiceVolume() {
-    return voice(0).volume;
+    return int32_t(voice(0).volume);
 }
 int32_t voicePan() {
     return voice(0).pan;
@@ -346,7 +346,7 @@ TEST(TickEffects, TremoloRowsHoldTheLastOffsetOnTickZero) {
         ASSERT_NE(p.song, nullptr);
         for (int t = 0; t < 6; ++t) {
             p.tick();
-            EXPECT_EQ(voice(0).volume, c.voiceVolume[t]) << c.row1 << ", tick " << t;
+            EXPECT_EQ(int32_t(voice(0).volume), c.voiceVolume[t]) << c.row1 << ", tick " << t;
         }
     }
 }
@@ -477,7 +477,8 @@ TEST(TickEffects, NoteDelayAndTheVolumeColumn) {
         p.ticks(6);
         for (int t = 0; t < 6; ++t) {
             p.tick();
-            EXPECT_EQ(voice(0).volume, c.voiceVolumes[size_t(t)]) << c.row1 << ", tick " << t;
+            EXPECT_EQ(int32_t(voice(0).volume), c.voiceVolumes[size_t(t)])
+                << c.row1 << ", tick " << t;
         }
     }
 }
@@ -513,7 +514,7 @@ TEST(TickEffects, NoteDelayOfZeroPlaysOnTickZero) {
             EXPECT_EQ(voice(0).position, t == 0 ? 0 : 40) << c.row1 << ", tick " << t;
             EXPECT_EQ(channel(0).period, 4608 - 256) << c.row1 << ", tick " << t;
             EXPECT_EQ(voice(0).pan, 128) << c.row1 << ", tick " << t;
-            EXPECT_EQ(voice(0).volume, c.voiceVolume) << c.row1 << ", tick " << t;
+            EXPECT_EQ(int32_t(voice(0).volume), c.voiceVolume) << c.row1 << ", tick " << t;
         }
     }
 }
@@ -669,7 +670,7 @@ TEST(TickEffects, KeyOffOnTickXOfTheRow) {
             const bool released = c.releaseTick >= 0 && t >= c.releaseTick;
             EXPECT_EQ(channel(0).keyReleased, released ? 1 : 0) << c.row1 << ", tick " << t;
             // No volume envelope: the key-off silences the instrument at once.
-            EXPECT_EQ(voice(0).volume, released ? 0 : 127) << c.row1 << ", tick " << t;
+            EXPECT_EQ(int32_t(voice(0).volume), released ? 0 : 127) << c.row1 << ", tick " << t;
         }
     }
 }
@@ -684,7 +685,7 @@ TEST(TickEffects, DelayedKeyOffSilencesOnItsTickAndNothingFadesAfter) {
     p.ticks(6);
     for (int t = 0; t < 12; ++t) {
         p.tick();
-        EXPECT_EQ(voice(0).volume, t >= 3 && t < 6 ? 0 : 127) << "tick " << t;
+        EXPECT_EQ(int32_t(voice(0).volume), t >= 3 && t < 6 ? 0 : 127) << "tick " << t;
         EXPECT_EQ(channel(0).fadeoutVolume, 65536) << "tick " << t;
     }
 }
@@ -733,12 +734,13 @@ TEST(TickEffects, GlobalVolumeSlideIsHeardAtTheNextVolumeUpdate) {
     for (int t = 0; t < 6; ++t) {
         p.tick();
         EXPECT_EQ(p.song->globalVolume, global[t]) << "tick " << t;
-        EXPECT_EQ(voice(0).volume, 127) << "tick " << t; // no volume update on this channel
+        EXPECT_EQ(int32_t(voice(0).volume), 127)
+            << "tick " << t; // no volume update on this channel
         // Channel 1 updates its volume on every tick (A00 slides by 0).
-        EXPECT_EQ(voice(1).volume, global[t] * 255 / 128) << "tick " << t;
+        EXPECT_EQ(int32_t(voice(1).volume), global[t] * 255 / 128) << "tick " << t;
     }
     p.tick();
-    EXPECT_EQ(voice(0).volume, 44 * 255 / 128);
+    EXPECT_EQ(int32_t(voice(0).volume), 44 * 255 / 128);
 }
 
 TEST(TickEffects, GlobalVolumeSlideLimits) {

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "music/offline_render.h"
 
 using harness::TickPlayer;
 
@@ -166,12 +172,21 @@ TEST(UpdateVoice, APlayedPeriodOfZeroKeepsThePreviousStep) {
 TEST(UpdateVoice, VolumeIsTheProductOfItsFactors) {
     struct Case {
         int32_t volume, volumeDelta, envelope, fadeout, global;
-        int32_t voiceVolume;
+        double voiceVolume; // exact: the product over a power of two
     } cases[] = {
-        {64, 0, 64, 65536, 64, 127}, {32, 0, 64, 65536, 64, 63},  {64, 0, 32, 65536, 64, 63},
-        {64, 0, 64, 32768, 64, 63},  {64, 0, 64, 65536, 32, 63},  {60, 4, 64, 65536, 64, 127},
-        {64, -64, 64, 65536, 64, 0}, {80, 0, 64, 65536, 64, 159}, {255, 0, 64, 65536, 64, 508},
-        {64, 0, 0, 65536, 64, 0},    {64, 0, 64, 0, 64, 0},       {1, 0, 1, 65536, 1, 0},
+        {64, 0, 64, 65536, 64, 127.5},
+        {32, 0, 64, 65536, 64, 63.75},
+        {64, 0, 32, 65536, 64, 63.75},
+        {64, 0, 64, 32768, 64, 63.75},
+        {64, 0, 64, 65536, 32, 63.75},
+        {60, 4, 64, 65536, 64, 127.5},
+        {64, -64, 64, 65536, 64, 0},
+        {80, 0, 64, 65536, 64, 159.375},
+        {255, 0, 64, 65536, 64, 508.0078125},
+        {64, 0, 0, 65536, 64, 0},
+        {64, 0, 64, 0, 64, 0},
+        {1, 0, 64, 65536, 64, 1.9921875}, // heard, not truncated to 1
+        {1, 0, 1, 65536, 1, 255.0 / 524288},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -187,19 +202,59 @@ TEST(UpdateVoice, VolumeIsTheProductOfItsFactors) {
     }
 }
 
+// Notes at the lowest channel volumes, rendered: each plays at its own level, volume 1 (which
+// a voice volume and gains truncated to whole steps left silent) 36 dB below volume 64.
+TEST(UpdateVoice, QuietNotesAreHeardAtTheirOwnLevel) {
+    const int32_t volumes[] = {1, 2, 3, 5, 8, 64};
+    std::vector<int16_t> square(64, 30000);
+    std::fill(square.begin() + 32, square.end(), int16_t(-30000));
+    xmb::ModuleSpec m = harness::module(1, {}, 8, 6);
+    m.instruments[0].samples[0] = xmb::sample(square, xmb::LOOP_FWD, 0, 64);
+    char row[32];
+    for (size_t r = 0; r < std::size(volumes); ++r) {
+        std::snprintf(row, sizeof row, "C-4 01 .. C%02X", unsigned(volumes[r]));
+        xmb::setCell(m.patterns[0], 1, int(r), 0, xmb::cell(row));
+    }
+    Song* song = xmb::load(m);
+    ASSERT_NE(song, nullptr);
+    const int32_t rowFrames = 6 * 882; // speed 6 at 125 BPM
+    std::vector<int16_t> left;
+    renderSong(song, 44100, int64_t(rowFrames) * int64_t(std::size(volumes)), false,
+               [&](const int16_t* pcm, int32_t frames) {
+                   for (int32_t i = 0; i < frames; ++i)
+                       left.push_back(pcm[2 * i]);
+               });
+    releaseSong(song);
+    // The mean level of a row after the new note's ramp, in dB.
+    auto level = [&](size_t r) {
+        double sum = 0;
+        const size_t from = r * size_t(rowFrames) + 400, to = (r + 1) * size_t(rowFrames);
+        for (size_t i = from; i < to; ++i)
+            sum += std::fabs(double(left[i]));
+        return 20 * std::log10(sum / double(to - from));
+    };
+    const double full = level(std::size(volumes) - 1);
+    for (size_t r = 0; r + 1 < std::size(volumes); ++r) {
+        EXPECT_NEAR(level(r) - full, 20 * std::log10(volumes[r] / 64.0), 0.1)
+            << "volume " << volumes[r];
+    }
+}
+
 TEST(UpdateVoice, GainsFollowTheVoicePan) {
     struct Case {
         int32_t voicePan, left, right;
     } cases[] = {
         // The square-root law: a centred voice has half its volume on each side, one panned
         // fully to a side 1/sqrt(2) of it there; pan 255 leaves 1/16 of that on the left.
-        {255, 5, 89}, {128, 63, 63}, {0, 89, 0}, {64, 77, 44}, {240, 22, 86},
+        // Gains x 256 of the voice volume 127.5.
+        {255, 1442, 23034}, {128, 16320, 16320}, {0, 23079, 0},
+        {64, 19987, 11539}, {240, 5769, 22347},
     };
     for (const Case& c : cases) {
         Fixture f;
         f.voice.pan = c.voicePan;
         f.update(CHANGE_VOLUME); // gains from the voice's current pan
-        EXPECT_EQ(f.voice.volume, 127);
+        EXPECT_EQ(int32_t(f.voice.volume), 127);
         EXPECT_EQ(f.voice.leftVolume, c.left) << "pan " << c.voicePan;
         EXPECT_EQ(f.voice.rightVolume, c.right) << "pan " << c.voicePan;
     }
@@ -222,8 +277,8 @@ TEST(UpdateVoice, PanLawSwingsLessTowardTheEdges) {
         f.update(CHANGE_PAN);
         EXPECT_EQ(f.voice.pan, c.voicePan) << "pan " << c.pan << " envelope " << c.envelope;
         // The gains follow the new pan.
-        EXPECT_EQ(f.voice.leftVolume, int32_t(127 * std::sqrt((256 - c.voicePan) / 512.0)));
-        EXPECT_EQ(f.voice.rightVolume, int32_t(127 * std::sqrt(c.voicePan / 512.0)));
+        EXPECT_EQ(f.voice.leftVolume, int32_t(127 * 256 * std::sqrt((256 - c.voicePan) / 512.0)));
+        EXPECT_EQ(f.voice.rightVolume, int32_t(127 * 256 * std::sqrt(c.voicePan / 512.0)));
     }
 }
 
@@ -352,10 +407,10 @@ TEST(UpdateVoice, NoteOfALoadedModuleReachesItsVoice) {
             EXPECT_EQ(v.speedFraction, c.speedFraction) << c.note;
         }
         EXPECT_EQ(v.sample, p.song->instruments[0].samples[0]);
-        EXPECT_EQ(v.volume, 127);
+        EXPECT_EQ(int32_t(v.volume), 127);
         EXPECT_EQ(v.pan, 255);
-        EXPECT_EQ(v.leftVolume, 5);
-        EXPECT_EQ(v.rightVolume, 89);
+        EXPECT_EQ(v.leftVolume, 1442);
+        EXPECT_EQ(v.rightVolume, 23034);
     }
 }
 
