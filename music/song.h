@@ -126,7 +126,9 @@ struct Song {
     Pattern* patterns;         // patternCount slots; owned
     Instrument* instruments;   // instrumentCount records; owned
     int32_t samplesLeftInTick; // output frames before the next tick
-    int32_t samplesPerTick;    // output frames per tick (setBpm)
+    int32_t samplesPerTick;    // output frames of the tick under way (setBpm, endTick)
+    uint64_t tickLength;       // 32.32 output frames per tick at the tempo (setBpm)
+    uint32_t tickFraction;     // fraction of a frame the ticks so far leave over, in 2^-32
     int16_t songLength;        // order-table entries that are played
     int16_t restartPosition;   // order position after the last one
     int16_t channelCount;      // channels per row; channel i drives voice i

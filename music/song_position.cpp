@@ -94,6 +94,12 @@ void planNextRow(Song* song) {
 }
 
 void endTick(Song* song) {
+    // The tick's whole frames: its length at the tempo (which this tick may have changed) and
+    // the fraction the ticks before left over. Carried on, the fractions keep the song as long
+    // at every output rate.
+    const std::uint64_t due = song->tickLength + song->tickFraction;
+    song->samplesPerTick = static_cast<std::int32_t>(due >> 32);
+    song->tickFraction = static_cast<std::uint32_t>(due);
     song->framesPlayed += song->samplesPerTick;
     // Speed 0 makes every tick a row tick.
     song->tick += 1;
@@ -148,9 +154,13 @@ void setBpm(Song* song, std::int32_t bpm) {
     if (song == nullptr) return;
     song->bpm = bpm;
     // 0 BPM would make a tick last for ever: the slowest real tempo stands in for it.
-    const std::int32_t beats = bpm < 1 ? 1 : bpm;
-    const double frames = double(1000.0f) / (double(beats) * double(0.4f)) *
-                          double(song->mixFormat.sampleRate) * double(0.001f);
-    const std::int32_t perTick = std::int32_t(frames);
-    song->samplesPerTick = perTick < 1 ? 1 : perTick;
+    const std::int64_t beats = bpm < 1 ? 1 : bpm;
+    const std::int64_t rate = song->mixFormat.sampleRate < 0 ? 0 : song->mixFormat.sampleRate;
+    // 2.5 x rate / bpm frames a tick (a tick is 2.5 / bpm s), in 32.32 fixed point; never
+    // less than a frame, however fast the tempo.
+    constexpr std::uint64_t ONE_FRAME = std::uint64_t(1) << 32;
+    std::uint64_t length = (std::uint64_t(5 * rate) << 32) / std::uint64_t(2 * beats);
+    if (length < ONE_FRAME) length = ONE_FRAME;
+    song->tickLength = length;
+    song->samplesPerTick = static_cast<std::int32_t>((length + song->tickFraction) >> 32);
 }

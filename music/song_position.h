@@ -50,9 +50,10 @@ void enterDueRow(Song* song);
 // again.
 void planNextRow(Song* song);
 
-// The end of every tick: counts the tick and its frames; after a row's last tick (the row
-// lasts speed ticks plus its X6y ticks) the next is tick 0 of a repeat of the row while a pattern
-// delay has one left, else of the next row.
+// The end of every tick: counts the tick and its frames (samplesPerTick: the tempo's frames a
+// tick with the fraction of a frame carried from the ticks before); after a row's last tick (the
+// row lasts speed ticks plus its X6y ticks) the next is tick 0 of a repeat of the row while a
+// pattern delay has one left, else of the next row.
 void endTick(Song* song);
 
 // Bxx: the next row step goes to order position `order` (the restart position past the
@@ -78,7 +79,9 @@ void addRowTicks(Song* song, std::uint8_t ticks);
 
 // ---- tempo --------------------------------------------------------------------------------
 
-// Sets the song's bpm and its samplesPerTick at the song's output rate (Song::mixFormat):
-// trunc((1000 / (bpm x 0.4)) x sampleRate x 0.001), at least 1. A bpm below 1 gives the tick
-// length of 1 BPM. Called when a play starts and by the tempo effect.
+// Sets the song's bpm and its tick length at the song's output rate (Song::mixFormat):
+// 2.5 x sampleRate / bpm frames, at least 1, kept with its fraction (tickLength), which the
+// ticks carry on from one to the next (endTick); samplesPerTick becomes the whole frames of
+// the tick under way. A bpm below 1 gives the tick length of 1 BPM. Called when a play starts
+// and by the tempo effect.
 void setBpm(Song* song, std::int32_t bpm);

@@ -141,6 +141,7 @@ void resetSongPlayback(Song* song) {
     song->row = 0;
     song->order = 0;
     song->samplesLeftInTick = 0;
+    song->tickFraction = 0;
     song->tick = 0;
     song->patternDelay = 0;
     song->rowRepeat = 0;

@@ -2,6 +2,8 @@
 // tempo, and what play does with song states outside the data model.
 #include "tests/music/sequencer_harness.h"
 
+#include "music/offline_render.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,10 +105,13 @@ TEST(PatternFlow, RecordsTheFrameWhereTheSongRestarts) {
         ASSERT_NE(p.song, nullptr);
         EXPECT_EQ(p.song->restartFrame, -1);
         p.ticks(20);
-        const int64_t expected =
-            c.restartTick < 0 ? -1 : int64_t(c.restartTick) * p.song->samplesPerTick;
+        // The frames of that many ticks at 2.5 / bpm s each, their fractions carried on.
+        auto framesOf = [&](int64_t ticks) {
+            return ticks * 5 * harness::RATE / (2 * p.song->bpm);
+        };
+        const int64_t expected = c.restartTick < 0 ? -1 : framesOf(c.restartTick);
         EXPECT_EQ(p.song->restartFrame, expected);
-        EXPECT_EQ(p.song->framesPlayed, 20 * int64_t(p.song->samplesPerTick));
+        EXPECT_EQ(p.song->framesPlayed, framesOf(20));
     }
 }
 
@@ -380,6 +385,36 @@ TEST(PatternFlow, SpeedAndTempo) {
         EXPECT_EQ(p.song->speed, c.speed) << c.cell;
         EXPECT_EQ(p.song->bpm, c.bpm) << c.cell;
         EXPECT_EQ(p.song->samplesPerTick, c.samplesPerTick) << c.cell;
+    }
+}
+
+// A tick lasts 2.5 / bpm s, which is seldom a whole number of frames: the fraction is carried
+// from tick to tick, so that a song lasts as long at every output rate, to within a frame of
+// the slowest.
+TEST(PatternFlow, TheSongLastsAsLongAtEveryOutputRate) {
+    struct Case {
+        const char* row0;
+        const char* row8; // halfway: a tempo change, or nothing
+        double seconds;   // 48 ticks at each half's tempo
+    } cases[] = {
+        {"... .. .. F61", "", 96 * 2.5 / 97},
+        {"... .. .. F80", "", 96 * 2.5 / 128},
+        {"... .. .. F82", "", 96 * 2.5 / 130},
+        {"... .. .. FFF", "", 96 * 2.5 / 255},
+        {"... .. .. F7D", "... .. .. F49", 48 * 2.5 / 125 + 48 * 2.5 / 73},
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {c.row0}, 16, 6);
+        xmb::setCell(m.patterns[0], 1, 8, 0, xmb::cell(c.row8));
+        for (const int32_t rate : {8000, 11025, 22050, 44100, 48000, 96000}) {
+            Song* song = xmb::load(m);
+            ASSERT_NE(song, nullptr);
+            const int64_t frames =
+                renderSong(song, rate, int64_t(rate) * 60, true, [](const int16_t*, int32_t) {});
+            releaseSong(song);
+            EXPECT_NEAR(double(frames) / rate, c.seconds, 1.0 / 8000)
+                << c.row0 << " " << c.row8 << " at " << rate << " Hz";
+        }
     }
 }
 
