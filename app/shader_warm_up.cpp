@@ -10,11 +10,9 @@
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <string>
-#include <system_error>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,14 +50,20 @@ Stamp stampForThisCopy() {
 }
 
 // Whether an earlier copy filled the cache for this driver and this program, and the cache
-// is still there.
+// is still there. Plain C I/O: streams and paths would pull the C++ library's whole locale
+// machinery into the Windows program.
 bool cacheWarm(const Stamp& stamp) {
     if (stamp.path.empty() || !stamp.programKnown) return false;
-    std::error_code error;
-    if (!std::filesystem::is_directory(stamp.folder + "/mesa_shader_cache", error)) return false;
-    std::ifstream in(stamp.path, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    struct stat cache;
+    const std::string cacheFolder = stamp.folder + "/mesa_shader_cache";
+    if (stat(cacheFolder.c_str(), &cache) != 0 || !S_ISDIR(cache.st_mode)) return false;
+    std::FILE* in = std::fopen(stamp.path.c_str(), "rb");
+    if (!in) return false;
+    std::string written;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        written.append(buffer, n);
+    std::fclose(in);
     return written == stamp.text;
 }
 
@@ -67,14 +71,12 @@ bool cacheWarm(const Stamp& stamp) {
 void writeStamp(const Stamp& stamp) {
     if (stamp.path.empty()) return;
     const std::string partial = stamp.path + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << stamp.text;
-        if (!out.flush()) return;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, stamp.path, error);
-    if (error) std::filesystem::remove(partial, error);
+    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) return;
+    bool written = std::fwrite(stamp.text.data(), 1, stamp.text.size(), out) == stamp.text.size();
+    written = std::fclose(out) == 0 && written;
+    if (!written) return;
+    if (std::rename(partial.c_str(), stamp.path.c_str()) != 0) std::remove(partial.c_str());
 }
 
 // The driver writes its cache in the background: it has written everything once the context
