@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,17 +30,21 @@ template <typename T> T* allocateZeroed(std::size_t count) {
 // the memory source itself does, while the position goes on as if the file were whole. The
 // furthest position reached is then where the file would have to end for the module to be
 // complete, which makes the count of missing bytes exact rather than a guess.
+//
+// Once a size field is found damaged (lose), nothing after it can be placed: the position goes
+// to the end, every read from then on leaves zeros, and nothing more counts as missing.
 struct Source {
     SongFile* file;
     int64_t size;
     int64_t position = 0;
     int64_t furthest = 0;
+    bool lost = false;
 
     void read(void* buffer, int32_t length) {
         const int64_t expected = std::clamp<int64_t>(size - position, 0, length);
         const int32_t got = songFileRead(buffer, length, file);
         position += length;
-        furthest = std::max(furthest, position);
+        reach();
         if (got != expected) place();
     }
     uint8_t u8() {
@@ -62,14 +67,24 @@ struct Source {
     // A seek forward past the end counts as reaching that far: what it passes over is missing.
     void seekTo(int64_t to) {
         position = std::max<int64_t>(0, to);
-        furthest = std::max(furthest, position);
+        reach();
         place();
     }
     void skip(int64_t bytes) { seekTo(position + bytes); }
     int64_t left() const { return std::max<int64_t>(0, size - position); }
     int64_t missing() const { return std::max<int64_t>(0, furthest - size); }
+    // Whether something that ends at `end` is cut off by the end of the file (never once the
+    // rest is lost: what follows a damaged field is unknown, not short).
+    bool cutBefore(int64_t end) const { return !lost && end > size; }
+    void lose() {
+        lost = true;
+        seekTo(size);
+    }
 
   private:
+    void reach() {
+        if (!lost) furthest = std::max(furthest, position);
+    }
     void place() {
         songFileSeek(file, static_cast<int32_t>(std::clamp<int64_t>(position, 0, size)), 0);
     }
@@ -81,6 +96,24 @@ int64_t measure(SongFile* file) {
     int64_t size = std::max(0, songFileTell(file));
     songFileSeek(file, 0, 0);
     return size;
+}
+
+// How far a size field may reach past the end of the file and still be taken for a file cut
+// short rather than a damaged field: headers are a few hundred bytes, an instrument holds at
+// most 16 samples in the tracker (a few more in some others), and no sample of a real module
+// comes near 256 MiB. A field that claims more than the rest of the file holds and more than
+// these is damaged.
+constexpr int64_t BELIEVABLE_HEADER_BYTES = 4096;
+constexpr int64_t BELIEVABLE_SAMPLE_BYTES = int64_t(1) << 28;
+constexpr int64_t SAMPLE_HEADER_BYTES = 40;
+
+// Records the first damaged field and stops the reading there.
+void damage(Source& in, DamagedField field, int64_t value, int64_t needs) {
+    if (report.damaged()) return;
+    report.damagedField = field;
+    report.damagedValue = value;
+    report.damagedNeeds = needs;
+    in.lose();
 }
 
 // Values a cell may hold: an unknown note is no note, an instrument above 128 none, and an
@@ -124,6 +157,7 @@ void readCell(PackedCells& in, Cell& c) {
         c.param = in.u8();
     }
     normaliseCell(c);
+    if (c.note >= 1 && c.note <= 96) ++report.notes;
 }
 
 bool allocateCells(Pattern& p, int32_t rows, int32_t channels) {
@@ -199,26 +233,34 @@ void readSampleHeader(Source& in, Sample& s) {
 // values with the guard samples around it. The length is first cut to the bytes the file
 // still holds: the read position only moves forward over sample data, so no allocation
 // exceeds what the file can fill, whatever lengths the headers claim. The position then
-// stands after the bytes the header claims, present or not.
+// stands after the bytes the header claims, present or not, unless the claim is damaged.
 bool decodeSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
                       int32_t sampleIndex);
 
 bool readSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
                     int32_t sampleIndex) {
-    const int64_t end = in.tell() + static_cast<int64_t>(s.length) * (s.bits / 8);
+    const int64_t width = s.bits / 8;
+    const int64_t claimed = static_cast<int64_t>(s.length) * width;
+    const bool damaged = claimed > in.left() && claimed > BELIEVABLE_SAMPLE_BYTES;
+    if (claimed > in.left()) {
+        if (!damaged && !in.lost) ++report.samplesShort;
+        s.length = static_cast<uint32_t>(in.left() / width);
+    }
+    const int64_t end = in.tell() + claimed;
     const bool ok = decodeSampleData(in, song, s, instrumentIndex, sampleIndex);
-    in.seekTo(end);
+    if (damaged) {
+        report.damagedInstrument = instrumentIndex + 1;
+        report.damagedSample = sampleIndex + 1;
+        damage(in, DamagedField::SAMPLE_LENGTH, claimed, claimed);
+    } else {
+        in.seekTo(end);
+    }
     return ok;
 }
 
 bool decodeSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex,
                       int32_t sampleIndex) {
     const int64_t width = s.bits / 8;
-    const int64_t fits = in.left() / width;
-    if (static_cast<int64_t>(s.length) > fits) {
-        ++report.samplesShort;
-        s.length = static_cast<uint32_t>(fits);
-    }
     normaliseLoop(s);
     if (s.length == 0) {
         s.loopMode = LOOP_NONE;
@@ -276,83 +318,130 @@ bool decodeSampleData(Source& in, Song* song, Sample& s, int32_t instrumentIndex
         if (s.loopStart == 0) data[-1] = data[loopEnd - 1];
     }
     s.data = data;
+    ++report.samplesWithData;
     return true;
 }
 
 // An instrument's header and its sample headers, up to where its sample data begins. The
 // tracker holds 16 samples in an instrument: of an instrument with more, the first 16 are
-// kept and the headers of the rest are read past. Returns the bytes of sample data those
-// others have, which readInstrumentSamples skips after the data of the kept ones.
-int64_t readInstrumentHeader(Source& in, Song* song, int32_t index) {
-    Instrument& instrument = song->instruments[index];
+// kept and the headers of the rest are read past. Of an instrument beyond the 128 that cells
+// can name (`instrument` null) every header is read past, so that what follows is read from
+// where it lies. Returns the bytes of sample data of the samples not kept, which
+// readInstrumentSamples skips after the data of the kept ones; -1 when memory runs out.
+int64_t readInstrumentHeader(Source& in, Instrument* instrument, int32_t index) {
+    Instrument passed = {};
+    const bool kept = instrument != nullptr;
+    if (!kept) instrument = &passed;
     const int64_t start = in.tell();
     // The fixed part of an instrument's header is 29 bytes: the least an instrument takes,
     // and all that is counted of one that lies wholly past the end.
     if (start >= in.size) {
-        ++report.instrumentsShort;
+        if (kept && !in.lost) ++report.instrumentsShort;
         in.seekTo(start + 29);
         return 0;
     }
     const uint32_t headerSize = in.u32();
     in.skip(23);
     const uint16_t sampleCount = in.u16();
+    if (in.cutBefore(start + headerSize) && headerSize > BELIEVABLE_HEADER_BYTES) {
+        report.damagedInstrument = index + 1;
+        damage(in, DamagedField::INSTRUMENT_HEADER_SIZE, headerSize, headerSize);
+        return 0;
+    }
+    const int64_t headersNeed = headerSize + SAMPLE_HEADER_BYTES * sampleCount;
+    if (sampleCount > INSTRUMENT_SAMPLES && in.cutBefore(start + headersNeed)) {
+        report.damagedInstrument = index + 1;
+        damage(in, DamagedField::SAMPLE_COUNT, sampleCount, headersNeed);
+        return 0;
+    }
     if (sampleCount == 0) {
-        if (start + std::max<int64_t>(headerSize, 29) > in.size) ++report.instrumentsShort;
+        if (kept && in.cutBefore(start + std::max<int64_t>(headerSize, 29)))
+            ++report.instrumentsShort;
         in.seekTo(start + headerSize);
         return 0;
     }
 
     in.u32(); // sample header size: every sample header is 40 bytes
-    in.read(instrument.sampleMap, SAMPLE_MAP_NOTES);
-    readEnvelope(in, instrument.volumeEnvelope);
-    readEnvelope(in, instrument.panEnvelope);
-    instrument.volumePointCount = in.u8();
-    instrument.panPointCount = in.u8();
-    instrument.volumeSustain = in.u8();
-    instrument.volumeLoopStart = in.u8();
-    instrument.volumeLoopEnd = in.u8();
-    instrument.panSustain = in.u8();
-    instrument.panLoopStart = in.u8();
-    instrument.panLoopEnd = in.u8();
-    instrument.volumeType = in.u8();
-    instrument.panType = in.u8();
-    instrument.vibratoType = in.u8();
-    instrument.vibratoSweep = in.u8();
-    instrument.vibratoDepth = in.u8();
-    instrument.vibratoRate = in.u8();
-    instrument.fadeout = static_cast<uint16_t>(in.u16() * 2);
-    normaliseEnvelope(instrument.volumePointCount, instrument.volumeSustain,
-                      instrument.volumeLoopStart, instrument.volumeLoopEnd, instrument.volumeType);
-    normaliseEnvelope(instrument.panPointCount, instrument.panSustain, instrument.panLoopStart,
-                      instrument.panLoopEnd, instrument.panType);
-    if (instrument.vibratoType > 3) instrument.vibratoType = 0;
+    in.read(instrument->sampleMap, SAMPLE_MAP_NOTES);
+    readEnvelope(in, instrument->volumeEnvelope);
+    readEnvelope(in, instrument->panEnvelope);
+    instrument->volumePointCount = in.u8();
+    instrument->panPointCount = in.u8();
+    instrument->volumeSustain = in.u8();
+    instrument->volumeLoopStart = in.u8();
+    instrument->volumeLoopEnd = in.u8();
+    instrument->panSustain = in.u8();
+    instrument->panLoopStart = in.u8();
+    instrument->panLoopEnd = in.u8();
+    instrument->volumeType = in.u8();
+    instrument->panType = in.u8();
+    instrument->vibratoType = in.u8();
+    instrument->vibratoSweep = in.u8();
+    instrument->vibratoDepth = in.u8();
+    instrument->vibratoRate = in.u8();
+    // Doubled, the largest file values would wrap to a fade of nothing or almost nothing.
+    const uint16_t fadeout = in.u16();
+    if (kept && fadeout > MAX_FILE_FADEOUT) {
+        ++report.fadeoutsClamped;
+        report.mostFadeout = std::max(report.mostFadeout, fadeout);
+    }
+    instrument->fadeout = static_cast<uint16_t>(std::min(fadeout, MAX_FILE_FADEOUT) * 2);
+    normaliseEnvelope(instrument->volumePointCount, instrument->volumeSustain,
+                      instrument->volumeLoopStart, instrument->volumeLoopEnd,
+                      instrument->volumeType);
+    normaliseEnvelope(instrument->panPointCount, instrument->panSustain, instrument->panLoopStart,
+                      instrument->panLoopEnd, instrument->panType);
+    if (instrument->vibratoType > 3) instrument->vibratoType = 0;
     in.seekTo(start + headerSize);
 
-    const int32_t kept = std::min<int32_t>(sampleCount, INSTRUMENT_SAMPLES);
-    for (int32_t j = 0; j < kept; ++j) {
+    const int32_t keep = kept ? std::min<int32_t>(sampleCount, INSTRUMENT_SAMPLES) : 0;
+    for (int32_t j = 0; j < keep; ++j) {
         auto* sample = allocateZeroed<Sample>(1);
         if (!sample) {
             refuse("out of memory");
             return -1;
         }
-        instrument.samples[j] = sample;
-        instrument.sampleCount = j + 1;
+        instrument->samples[j] = sample;
+        instrument->sampleCount = j + 1;
         readSampleHeader(in, *sample);
     }
     int64_t skipped = 0;
-    if (sampleCount > kept) {
+    if (kept && sampleCount > keep) {
         ++report.instrumentsOverSamples;
-        report.samplesSkipped += sampleCount - kept;
+        report.samplesSkipped += sampleCount - keep;
         report.mostSamples = std::max<int32_t>(report.mostSamples, sampleCount);
-        for (int32_t j = kept; j < sampleCount; ++j) {
-            Sample other = {};
-            readSampleHeader(in, other);
-            skipped += static_cast<int64_t>(other.length) * (other.bits / 8);
+    }
+    for (int32_t j = keep; j < sampleCount; ++j) {
+        Sample other = {};
+        readSampleHeader(in, other);
+        const int64_t bytes = static_cast<int64_t>(other.length) * (other.bits / 8);
+        if (bytes > BELIEVABLE_SAMPLE_BYTES && bytes > in.left()) {
+            report.damagedInstrument = index + 1;
+            report.damagedSample = j + 1;
+            damage(in, DamagedField::SAMPLE_LENGTH, bytes, bytes);
+            return 0;
         }
+        skipped += bytes;
     }
     // Its own header or those of its samples cut off.
-    if (in.tell() > in.size || start + 29 > in.size) ++report.instrumentsShort;
+    if (kept && (in.cutBefore(in.tell()) || in.cutBefore(start + 29))) ++report.instrumentsShort;
     return skipped;
+}
+
+// Reads past the headers of instruments `from` to `to` (those past the 128 kept), unless they
+// could not even begin in the rest of the file, which makes the count damaged. Returns the
+// bytes of their sample data.
+int64_t passInstruments(Source& in, int32_t from, int32_t to) {
+    if (to <= from) return 0;
+    const int64_t least = int64_t(to - from) * 29;
+    if (in.cutBefore(in.tell() + least)) {
+        damage(in, DamagedField::INSTRUMENT_COUNT, to, least);
+        return 0;
+    }
+    int64_t data = 0;
+    for (int32_t i = from; i < to; ++i)
+        data += readInstrumentHeader(in, nullptr, i);
+    return data;
 }
 
 // The data of an instrument's kept samples, then past that of the ones it does not keep.
@@ -384,7 +473,11 @@ bool readPattern(Source& in, Song* song, int32_t index, bool byteRows) {
     const uint16_t packedSize = in.u16();
     const int64_t dataStart = start + std::max<int64_t>(headerLength, byteRows ? 8 : 9);
     const int64_t end = dataStart + packedSize;
-    if (end > in.size) ++report.patternsShort;
+    if (in.cutBefore(dataStart) && headerLength > BELIEVABLE_HEADER_BYTES) {
+        report.damagedPattern = index;
+        damage(in, DamagedField::PATTERN_HEADER_LENGTH, headerLength, headerLength);
+    }
+    if (in.cutBefore(end)) ++report.patternsShort;
     if (rows > MAX_PATTERN_ROWS) {
         ++report.patternsOverRows;
         report.mostRows = std::max(report.mostRows, rows);
@@ -445,6 +538,13 @@ bool readModule(Song* song, SongFile* file) {
     in.seekTo(0);
     in.read(head, 17);
     if (std::memcmp(head, signature, 17) != 0) return refuse("wrong signature");
+    // Up to its size field, the header is the same in every file.
+    if (in.size < 64) {
+        static char cut[64];
+        std::snprintf(cut, sizeof cut, "the header itself is cut short at %d bytes",
+                      static_cast<int>(in.size));
+        return refuse(cut);
+    }
 
     song->tickFunction = songTick;
     song->defaultGlobalVolume = 64;
@@ -456,7 +556,7 @@ bool readModule(Song* song, SongFile* file) {
     uint16_t restartPosition = in.u16();
     const uint16_t channelCount = in.u16();
     const uint16_t storedPatterns = in.u16();
-    uint16_t instrumentCount = in.u16();
+    const uint16_t storedInstruments = in.u16();
     song->flags = static_cast<int16_t>(in.u16());
     const uint16_t defaultSpeed = in.u16();
     const uint16_t defaultBpm = in.u16();
@@ -465,7 +565,7 @@ bool readModule(Song* song, SongFile* file) {
     in.furthest = std::min<int64_t>(in.furthest, 60 + std::max<int64_t>(headerSize, 20));
     report.storedPatterns = storedPatterns;
     report.songLength = songLength;
-    report.instrumentCount = instrumentCount;
+    report.instrumentCount = storedInstruments;
     report.defaultSpeed = defaultSpeed;
     report.defaultBpm = defaultBpm;
 
@@ -479,7 +579,7 @@ bool readModule(Song* song, SongFile* file) {
     // instruments 1..128 only, and the tempo stays where the tempo effect can put it.
     songLength = std::min<uint16_t>(songLength, MAX_ORDERS);
     if (restartPosition >= songLength) restartPosition = 0;
-    instrumentCount = std::min<uint16_t>(instrumentCount, MAX_INSTRUMENTS);
+    const uint16_t instrumentCount = std::min<uint16_t>(storedInstruments, MAX_INSTRUMENTS);
     song->songLength = static_cast<int16_t>(songLength);
     song->restartPosition = static_cast<int16_t>(restartPosition);
     song->channelCount = static_cast<int16_t>(channelCount);
@@ -508,10 +608,15 @@ bool readModule(Song* song, SongFile* file) {
             for (Sample*& slot : song->instruments[i].samples)
                 slot = &dummySample;
     }
+    // Of the instruments past the 128 that cells can name, the older layout holds the headers
+    // before the patterns and the data after all the rest: they are read past, so that the
+    // patterns are read from where they lie. In the layout of 1.04 they end the file.
     int64_t skipped[MAX_INSTRUMENTS] = {};
+    int64_t passedData = 0;
     if (oldLayout) {
         for (int32_t i = 0; i < instrumentCount; ++i)
-            if ((skipped[i] = readInstrumentHeader(in, song, i)) < 0) return false;
+            if ((skipped[i] = readInstrumentHeader(in, &song->instruments[i], i)) < 0) return false;
+        passedData = passInstruments(in, instrumentCount, storedInstruments);
     }
     for (int32_t p = 0; p < storedPatterns; ++p)
         if (!readPattern(in, song, p, byteRows)) return false;
@@ -519,9 +624,11 @@ bool readModule(Song* song, SongFile* file) {
         if (!allocateCells(song->patterns[p], 64, channelCount)) return refuse("out of memory");
 
     for (int32_t i = 0; i < instrumentCount; ++i) {
-        if (!oldLayout && (skipped[i] = readInstrumentHeader(in, song, i)) < 0) return false;
+        if (!oldLayout && (skipped[i] = readInstrumentHeader(in, &song->instruments[i], i)) < 0)
+            return false;
         if (!readInstrumentSamples(in, song, i, skipped[i])) return false;
     }
+    in.skip(passedData);
     report.bytesMissing = in.missing();
     return true;
 }

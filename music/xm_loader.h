@@ -25,6 +25,21 @@ bool readModule(Song* song, SongFile* file);
 // (stopSong), or let freeSong of the show's music do both. Nothing for a null song.
 void releaseSong(Song* song);
 
+// A size field that LoadReport names as damaged.
+enum class DamagedField : uint8_t {
+    NONE,
+    PATTERN_HEADER_LENGTH,  // damagedPattern's header length (damagedValue bytes)
+    INSTRUMENT_HEADER_SIZE, // damagedInstrument's header size (damagedValue bytes)
+    SAMPLE_COUNT,           // damagedInstrument's sample count (damagedValue samples)
+    SAMPLE_LENGTH,          // damagedSample of damagedInstrument (damagedValue bytes of data)
+    INSTRUMENT_COUNT,       // the header's instrument count (damagedValue instruments), more
+                            // than 128 and more than the rest of the file could begin
+};
+
+// The largest fade-out a file may give: the player takes twice it off per tick, which must fit
+// the 16 bits of Instrument::fadeout. Anything larger is clamped to it, as steep a fade.
+constexpr uint16_t MAX_FILE_FADEOUT = 0x7FFF;
+
 // What the last loadSong or readModule had to do without or change to make its module
 // playable: the reader fills what the file lacks with silence and clamps values rather than
 // refuse, and this tells a tool where, so that it can say so. Filling it changes nothing in
@@ -44,6 +59,21 @@ struct LoadReport {
                                         // the first ones play, the others are skipped
     int32_t samplesSkipped = 0;         // the samples so skipped, over all instruments
     int32_t mostSamples = 0;            // the largest sample count of those instruments
+    int32_t fadeoutsClamped = 0;        // instruments whose fade-out was above MAX_FILE_FADEOUT
+    uint16_t mostFadeout = 0;           // the largest of those, as stored
+    // What can sound: samples left with data, and cells with a note to play.
+    int32_t samplesWithData = 0;
+    int32_t notes = 0;
+    // The first size field that claims more than the rest of the file holds, by more than any
+    // cut could explain (a header of many kilobytes, thousands of samples or instruments, a
+    // sample of hundreds of megabytes). Nothing after it can be placed, so the reading stops there;
+    // the bytes missing are counted up to it.
+    DamagedField damagedField = DamagedField::NONE;
+    int32_t damagedPattern = 0;    // the pattern, as the order table numbers it (from 0)
+    int32_t damagedInstrument = 0; // the instrument, as cells number it (from 1)
+    int32_t damagedSample = 0;     // the sample of that instrument (from 1)
+    int64_t damagedValue = 0;      // what the field says
+    int64_t damagedNeeds = 0;      // the bytes that claim takes from where it begins
     // As the header gives them, before clamping (see song.h for what was kept).
     uint16_t songLength = 0;
     uint16_t instrumentCount = 0;
@@ -51,6 +81,8 @@ struct LoadReport {
     uint16_t defaultBpm = 0;
 
     bool truncated() const { return bytesMissing > 0; }
+    bool damaged() const { return damagedField != DamagedField::NONE; }
+    bool canSound() const { return samplesWithData > 0 && notes > 0; }
 };
 const LoadReport& lastLoadReport();
 

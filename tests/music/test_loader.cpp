@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -291,6 +292,33 @@ TEST(LoaderInstruments, AnInstrumentWithoutSamplesEndsAfterItsHeaderSize) {
     EXPECT_EQ(song->instruments[1].sampleCount, 1);
     EXPECT_EQ(song->instruments[1].fadeout, 10);
     EXPECT_EQ(song->instruments[1].samples[0]->data[2], 300);
+}
+
+// The fade-out step is twice the file's value in 16 bits: from 0x8000 on, doubling would wrap
+// to no fade at all (0x8000) or next to none (0x8001), so the file's value is clamped to
+// 0x7FFF, as steep a fade as the step holds, and the report counts it.
+TEST(LoaderInstruments, AFadeOutTooLargeToDoubleIsClampedNeverWrapped) {
+    struct Case {
+        uint16_t stored, loaded;
+        bool clamped;
+    };
+    const Case cases[] = {{0x1000, 0x2000, false},
+                          {0x7FFF, 0xFFFE, false},
+                          {0x8000, 0xFFFE, true},
+                          {0x8001, 0xFFFE, true},
+                          {0xFFFF, 0xFFFE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        xmb::ModuleSpec m = oneSampleModule(xmb::sample({1, 2}));
+        m.instruments[0].fadeout = c.stored;
+        m.instruments.push_back(xmb::instrument(xmb::sample({3})));
+        m.instruments[1].fadeout = 0x9000;
+        Loaded song(xmb::load(m));
+        ASSERT_NE(song.song, nullptr) << lastLoadError();
+        EXPECT_EQ(song->instruments[0].fadeout, c.loaded);
+        EXPECT_EQ(lastLoadReport().fadeoutsClamped, c.clamped ? 2 : 1);
+        EXPECT_EQ(lastLoadReport().mostFadeout, std::max<uint16_t>(c.stored, 0x9000));
+    }
 }
 
 TEST(LoaderSamples, TypeBitsLengthsAndLoopsBecomeSampleCounts) {

@@ -4,12 +4,16 @@
 // file cut short lacks. In each case the reader must stay in step with the file, so that the
 // patterns and instruments after the odd one load as written.
 #include "music/module_source.h"
+#include "music/offline_render.h"
 #include "music/xm_loader.h"
 #include "tests/music/support/xm_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,6 +177,150 @@ TEST(LoaderLayout, PatternsAndInstrumentsBeyondTheTrackersLimitsKeepTheirFirstPa
         EXPECT_EQ(song->instruments[2].samples[0]->data[3], -8 * 256);
         EXPECT_EQ(xmb::songFaults(song.song), "");
         EXPECT_FALSE(lastLoadReport().truncated());
+    }
+}
+
+// A module of 130 instruments, each with a sample of its own, played by the first and the
+// 128th: cells name 128 instruments, and the two past them must not throw the reading of the
+// rest out of step.
+xmb::ModuleSpec manyInstruments(uint16_t version) {
+    xmb::ModuleSpec m;
+    m.version = version;
+    m.channels = 2;
+    m.orders = {0, 1};
+    m.patterns = {xmb::pattern(2, {"C-4 01 .. ... | E-4 80"}, 4),
+                  xmb::pattern(2, {"E-4 80 .. ... | G-4 01 .. F03"}, 3)};
+    for (int i = 0; i < 130; ++i) {
+        xmb::InstrumentSpec in = xmb::instrument(xmb::sample(
+            {static_cast<int16_t>(100 * (i + 1)), 0, static_cast<int16_t>(-100 * (i + 1)), 0},
+            xmb::LOOP_FWD, 0, 4));
+        for (uint8_t& slot : in.sampleMap)
+            slot = 0;
+        m.instruments.push_back(in);
+    }
+    return m;
+}
+
+std::vector<int16_t> render(Song* song) {
+    std::vector<int16_t> pcm;
+    renderSong(song, 44100, 44100 / 2, false,
+               [&](const int16_t* p, int32_t n) { pcm.insert(pcm.end(), p, p + 2 * size_t(n)); });
+    return pcm;
+}
+
+TEST(LoaderLayout, InstrumentsPastThe128thAreReadPastInTheOlderLayout) {
+    std::vector<int16_t> current;
+    for (uint16_t version : {0x0104, 0x0103, 0x0102}) {
+        SCOPED_TRACE(version);
+        Loaded song(xmb::load(manyInstruments(version)));
+        ASSERT_NE(song.song, nullptr) << lastLoadError();
+        const LoadReport& r = lastLoadReport();
+        EXPECT_EQ(r.instrumentCount, 130);
+        EXPECT_EQ(r.patternsOverRows, 0);
+        EXPECT_FALSE(r.truncated());
+        EXPECT_FALSE(r.damaged());
+        ASSERT_EQ(song->instrumentCount, MAX_INSTRUMENTS);
+        ASSERT_EQ(song->patterns[0].rows, 4);
+        ASSERT_EQ(song->patterns[1].rows, 3);
+        EXPECT_EQ(xmb::cellAt(song.song, 0, 0, 1).note, E4);
+        EXPECT_EQ(xmb::cellAt(song.song, 0, 0, 1).instrument, 128);
+        EXPECT_EQ(xmb::cellAt(song.song, 1, 0, 1).effect, 0xF);
+        ASSERT_EQ(song->instruments[127].sampleCount, 1);
+        EXPECT_EQ(song->instruments[127].samples[0]->data[0], 128 * 100);
+        EXPECT_EQ(xmb::songFaults(song.song), "");
+        const std::vector<int16_t> pcm = render(song.song);
+        if (version == 0x0104) {
+            current = pcm;
+            EXPECT_NE(std::count(pcm.begin(), pcm.end(), 0), std::ptrdiff_t(pcm.size()));
+        } else
+            EXPECT_TRUE(pcm == current) << "the render differs from that of format 1.04";
+    }
+    // A byte cut from the data of the last instrument counts, though it is not kept.
+    const std::vector<uint8_t> whole = xmb::build(manyInstruments(0x0103));
+    Loaded cut(loadBytes(std::vector<uint8_t>(whole.begin(), whole.end() - 1)));
+    ASSERT_NE(cut.song, nullptr) << lastLoadError();
+    EXPECT_EQ(lastLoadReport().bytesMissing, 1);
+}
+
+// A size field that claims more than the rest of the file holds, far more than a cut could
+// explain, is named; the reading stops there, keeping what came before, and counts no
+// missing bytes for it.
+TEST(LoaderLayout, ADamagedSizeFieldIsNamedAndTheReadingStopsThere) {
+    const size_t firstPattern = 60 + xm_file::MODULE_HEADER_SIZE;
+    struct Case {
+        const char* name;
+        std::function<void(xmb::ModuleSpec&)> change;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        DamagedField field;
+        int pattern, instrument, sample;
+        int64_t value;
+    };
+    auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    const Case cases[] = {
+        {"65,535 samples in the second instrument",
+         [](xmb::ModuleSpec& m) { m.instruments[1].rawSampleCount = 65535; }, nullptr,
+         DamagedField::SAMPLE_COUNT, 0, 2, 0, 65535},
+        {"an instrument header of 4 GiB",
+         [](xmb::ModuleSpec& m) { m.instruments[1].rawHeaderSizeField = 0xFFFFFF96u; }, nullptr,
+         DamagedField::INSTRUMENT_HEADER_SIZE, 0, 2, 0, 0xFFFFFF96u},
+        {"a sample of 4 GiB",
+         [](xmb::ModuleSpec& m) { m.instruments[1].samples[0].rawLength = 0xFFFFFFF0u; }, nullptr,
+         DamagedField::SAMPLE_LENGTH, 0, 2, 1, 0xFFFFFFF0u},
+        {"a pattern header of 2 GiB", nullptr,
+         [&](std::vector<uint8_t>& b) {
+             const size_t second =
+                 firstPattern + 9 + (b[firstPattern + 7] | b[firstPattern + 8] << 8);
+             put32(b, second, 0x80000A21u);
+         },
+         DamagedField::PATTERN_HEADER_LENGTH, 1, 0, 0, 0x80000A21u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xmb::ModuleSpec m = surrounded(xmb::pattern(2, {"C-4 01 .. ... | E-4 02"}, 2));
+        if (c.change) c.change(m);
+        std::vector<uint8_t> bytes = xmb::build(m);
+        if (c.patch) c.patch(bytes);
+        Loaded song(loadBytes(bytes));
+        ASSERT_NE(song.song, nullptr) << lastLoadError();
+        const LoadReport& r = lastLoadReport();
+        EXPECT_EQ(r.damagedField, c.field);
+        EXPECT_EQ(r.damagedValue, c.value);
+        if (c.field == DamagedField::PATTERN_HEADER_LENGTH) {
+            EXPECT_EQ(r.damagedPattern, c.pattern);
+        } else {
+            EXPECT_EQ(r.damagedInstrument, c.instrument);
+        }
+        if (c.field == DamagedField::SAMPLE_LENGTH) {
+            EXPECT_EQ(r.damagedSample, c.sample);
+        }
+        EXPECT_FALSE(r.truncated()) << r.bytesMissing << " bytes missing";
+        EXPECT_EQ(r.patternsShort + r.instrumentsShort + r.samplesShort, 0);
+        // What comes before the damaged field, as written.
+        EXPECT_EQ(xmb::cellAt(song.song, 0, 0, 0).note, C4);
+        EXPECT_EQ(xmb::cellAt(song.song, 0, 0, 1).note, E4);
+        if (c.field != DamagedField::PATTERN_HEADER_LENGTH) {
+            EXPECT_EQ(xmb::cellAt(song.song, 1, 0, 0).note, E4);
+            EXPECT_EQ(song->instruments[0].samples[0]->data[2], 300);
+        }
+        EXPECT_EQ(xmb::songFaults(song.song), "");
+    }
+    {
+        SCOPED_TRACE("65,535 instruments in format 1.03, 128 of them stored");
+        xmb::ModuleSpec m;
+        m.version = 0x0103;
+        m.patterns = {xmb::pattern(1, {"C-4 01"}, 2)};
+        m.instruments.resize(MAX_INSTRUMENTS);
+        m.rawInstrumentCount = 65535;
+        Loaded song(xmb::load(m));
+        ASSERT_NE(song.song, nullptr) << lastLoadError();
+        const LoadReport& r = lastLoadReport();
+        EXPECT_EQ(r.damagedField, DamagedField::INSTRUMENT_COUNT);
+        EXPECT_EQ(r.damagedValue, 65535);
+        EXPECT_FALSE(r.truncated()) << r.bytesMissing << " bytes missing";
+        EXPECT_EQ(xmb::songFaults(song.song), "");
     }
 }
 

@@ -390,15 +390,39 @@ TEST(LoaderLimits, HeadersThatPointOutsideTheFile) {
         EXPECT_EQ(song.song, nullptr);
     }
     {
-        SCOPED_TRACE("an instrument header size past the end leaves the rest empty");
+        SCOPED_TRACE("an instrument header size past the end is damaged and leaves the rest empty");
         xmb::ModuleSpec m = richModule();
         m.instruments[0].rawHeaderSizeField = 0xFFFFFFF0u;
         Loaded song(xmb::load(m));
         ASSERT_NE(song.song, nullptr);
-        EXPECT_EQ(song->instruments[0].sampleCount, 1);
-        EXPECT_EQ(song->instruments[0].samples[0]->length, 0u);
+        EXPECT_EQ(lastLoadReport().damagedField, DamagedField::INSTRUMENT_HEADER_SIZE);
+        EXPECT_EQ(song->instruments[0].sampleCount, 0);
         EXPECT_EQ(song->instruments[1].sampleCount, 0);
         EXPECT_EQ(xmb::songFaults(song.song), "");
+    }
+}
+
+// A file that ends before the header's size field is refused as a header cut short; from
+// the size field on, the size says how much header there must be.
+TEST(LoaderLimits, AFileCutBeforeTheHeaderSizeSaysSo) {
+    const std::vector<uint8_t> whole = xmb::build(richModule());
+    struct Case {
+        size_t size;
+        std::string error;
+    };
+    const Case cases[] = {
+        {17, "the header itself is cut short at 17 bytes"},
+        {37, "the header itself is cut short at 37 bytes"},
+        {59, "the header itself is cut short at 59 bytes"},
+        {63, "the header itself is cut short at 63 bytes"},
+        {64, "the header size points past the end of the file"},
+        {200, "the header size points past the end of the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Loaded song(loadBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + long(c.size))));
+        EXPECT_EQ(song.song, nullptr);
+        EXPECT_EQ(lastLoadError(), c.error);
     }
 }
 

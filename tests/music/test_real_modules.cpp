@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -339,8 +340,7 @@ TEST_F(XmrenderProgram, ACutModuleSaysWhatIsMissing) {
         size_t keep;
         const char* lacks; // a piece of the message
     };
-    const Cut cuts[] = {{400, "patterns"},
-                        {bytes.size() / 3, "instruments"},
+    const Cut cuts[] = {{bytes.size() / 3, "instruments"},
                         {bytes.size() - 1, "at least 1 byte is missing (1 sample"},
                         {bytes.size() - 1000, "at least 1,000 bytes are missing (1 sample"}};
     for (const Cut& cut : cuts) {
@@ -359,6 +359,106 @@ TEST_F(XmrenderProgram, ACutModuleSaysWhatIsMissing) {
     const Outcome r = run("'" + module + "' '" + dir + "/whole.wav' --seconds 1 --rate 8000");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+}
+
+// A cut before any sample data holds nothing that can sound: one line says so, and no hour
+// of silence is written for the empty orders the header promised.
+TEST_F(XmrenderProgram, ACutModuleWithNothingThatCanSoundIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string line;
+    };
+    // 187 bytes: a header of 127 whose orders, patterns and instruments the file lacks.
+    xmb::ModuleSpec promises;
+    promises.headerSize = 127;
+    promises.orders.assign(107, 0);
+    for (int k = 0; k < 107; ++k)
+        promises.orders[size_t(k)] = uint8_t(k % 20);
+    promises.speed = 31;
+    promises.bpm = 32;
+    promises.rawPatternCount = 20;
+    promises.rawInstrumentCount = 10;
+    std::vector<uint8_t> header = xmb::build(promises);
+    header.resize(187);
+    std::vector<uint8_t> realCut;
+    if (readBytes(MODULES + "pekka-kana-2__hiscore.xm", realCut)) realCut.resize(400);
+    const Case cases[] = {
+        {"a header alone", header,
+         ": at least 470 bytes are missing (20 of 20 patterns, 10 of 10 instruments "
+         "incomplete or missing), and nothing before it can sound (no sample data, no notes): "
+         "no WAV is written\n"},
+        {"a real module cut in its patterns", realCut,
+         " (11 of 11 patterns, 23 of 23 instruments incomplete or missing), and nothing before "
+         "it can sound (no sample data): no WAV is written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes.empty()) continue;
+        const std::string path = dir + "/cut.xm";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        const Outcome r = run("'" + path + "' '" + dir + "/cut.wav'");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind("xmrender: " + path + " is cut short: at least ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(std::ifstream(dir + "/cut.wav"));
+        EXPECT_FALSE(std::ifstream(dir + "/cut.wav.partial"));
+    }
+    // A whole module without samples is what it is: its play-through, said to be silence.
+    xmb::ModuleSpec empty;
+    empty.patterns = {xmb::pattern(1, {"C-4 01"}, 4)};
+    const std::vector<uint8_t> bytes = xmb::build(empty);
+    std::ofstream(dir + "/empty.xm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Outcome r = run("'" + dir + "/empty.xm' '" + dir + "/empty.wav' --rate 8000");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "xmrender: " + dir +
+                         "/empty.xm holds nothing that can sound (no sample data): the render is "
+                         "silence\n");
+    EXPECT_GT(slurp(dir + "/empty.wav").size(), 44u);
+}
+
+// A size field that claims far more than the file holds is named as damaged, never counted
+// as billions of missing bytes; what comes before it plays.
+TEST_F(XmrenderProgram, ADamagedSizeFieldIsNamed) {
+    struct Case {
+        const char* name;
+        xmb::ModuleSpec module;
+        std::string line;
+    };
+    xmb::ModuleSpec base;
+    base.patterns = {xmb::pattern(1, {"C-4 01", "E-4 02"}, 4)};
+    base.orders = {0};
+    base.instruments = {xmb::instrument(xmb::sample({1000, -1000, 1000, -1000})),
+                        xmb::instrument(xmb::sample({500, -500}))};
+    Case cases[] = {
+        {"a sample count", base,
+         "is damaged: instrument 2 says it has 65,535 samples, whose headers alone take "
+         "2,621,663 bytes, more than the rest of the file holds; playing what comes before it"},
+        {"an instrument header size", base,
+         "is damaged: instrument 2 says its header has 4,294,967,190 bytes, more than the rest "
+         "of the file holds; playing what comes before it"},
+        {"a sample length", base,
+         "is damaged: sample 1 of instrument 2 says it has 4,294,967,280 bytes, more than the "
+         "rest of the file holds; playing what comes before it"},
+    };
+    cases[0].module.instruments[1].rawSampleCount = 65535;
+    cases[1].module.instruments[1].rawHeaderSizeField = 0xFFFFFF96u;
+    cases[2].module.instruments[1].samples[0].rawLength = 0xFFFFFFF0u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = xmb::build(c.module);
+        const std::string path = dir + "/damaged.xm";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const Outcome r = run("'" + path + "' '" + dir + "/d.wav' --seconds 1 --rate 8000");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "xmrender: " + path + " " + c.line + "\n");
+        EXPECT_EQ(slurp(dir + "/d.wav").size(), 44u + 8000 * 4);
+    }
 }
 
 // Patterns and instruments beyond the tracker's limits play their first part, and say so.
@@ -415,6 +515,38 @@ TEST_F(XmrenderProgram, TheSummaryShowsClampedValuesAndNoChannels) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(": 0 channels,"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("has no channels: the render is silence"), std::string::npos) << r.err;
+}
+
+// A fade-out too steep for the player is clamped, and the summary says from what.
+TEST_F(XmrenderProgram, TheSummaryShowsAClampedFadeOut) {
+    struct Case {
+        std::vector<uint16_t> fadeouts;
+        std::string shown; // "" for nothing said
+    };
+    const Case cases[] = {{{0x7FFF, 100}, ""},
+                          {{0x8000, 100}, ", fade-out 32,767 (clamped from 32,768)\n"},
+                          {{0x8001, 0xFFFF, 0x8000},
+                           ", fade-out 32,767 (clamped from up to 65,535) in 3 instruments\n"}};
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m;
+        m.patterns = {xmb::pattern(1, {"C-4 01"}, 2)};
+        for (uint16_t fadeout : c.fadeouts) {
+            m.instruments.push_back(xmb::instrument(xmb::sample({1000, -1000})));
+            m.instruments.back().fadeout = fadeout;
+        }
+        const std::vector<uint8_t> bytes = xmb::build(m);
+        const std::string path = dir + "/fade.xm";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        const Outcome r = run("'" + path + "' '" + dir + "/f.wav' --seconds 0.1 --rate 8000");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (c.shown.empty())
+            EXPECT_EQ(r.out.find("fade-out"), std::string::npos) << r.out;
+        else
+            EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.shown.size())), c.shown)
+                << r.out;
+    }
 }
 
 TEST_F(XmrenderProgram, HelpGoesToStandardOutput) {

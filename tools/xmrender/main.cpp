@@ -239,11 +239,49 @@ std::string summary(const std::vector<uint8_t>& bytes, const Song& song, const L
       << ((song.flags & SONG_LINEAR_FREQUENCIES) ? "linear" : "Amiga") << " frequency table, speed "
       << shown(song.defaultSpeed, r.defaultSpeed) << ", " << shown(song.defaultBpm, r.defaultBpm)
       << " BPM";
+    if (r.fadeoutsClamped > 0)
+        s << ", fade-out " << grouped(MAX_FILE_FADEOUT) << " (clamped from "
+          << (r.fadeoutsClamped > 1 ? "up to " : "") << grouped(r.mostFadeout) << ")"
+          << (r.fadeoutsClamped > 1 ? " in " + std::to_string(r.fadeoutsClamped) + " instruments"
+                                    : "");
     return s.str();
 }
 
-// What a cut-off module lacks, in one line for standard error.
-std::string truncationNote(const std::string& input, const LoadReport& r) {
+// The size field that a damaged module gets wrong, in one line for standard error ending in
+// `outcome`.
+std::string damageNote(const std::string& input, const LoadReport& r, const std::string& outcome) {
+    const std::string instrument = "instrument " + std::to_string(r.damagedInstrument);
+    std::string says;
+    switch (r.damagedField) {
+    case DamagedField::PATTERN_HEADER_LENGTH:
+        says = "pattern " + std::to_string(r.damagedPattern) + " says its header has " +
+               grouped(r.damagedValue) + " bytes";
+        break;
+    case DamagedField::INSTRUMENT_HEADER_SIZE:
+        says = instrument + " says its header has " + grouped(r.damagedValue) + " bytes";
+        break;
+    case DamagedField::SAMPLE_COUNT:
+        says = instrument + " says it has " + grouped(r.damagedValue) +
+               " samples, whose headers alone take " + grouped(r.damagedNeeds) + " bytes";
+        break;
+    case DamagedField::SAMPLE_LENGTH:
+        says = "sample " + std::to_string(r.damagedSample) + " of " + instrument + " says it has " +
+               grouped(r.damagedValue) + " bytes";
+        break;
+    case DamagedField::INSTRUMENT_COUNT:
+        says = "the header says the module has " + grouped(r.damagedValue) +
+               " instruments, which take at least " + grouped(r.damagedNeeds) + " bytes";
+        break;
+    case DamagedField::NONE:
+        break;
+    }
+    return "xmrender: " + input + " is damaged: " + says +
+           ", more than the rest of the file holds" + outcome;
+}
+
+// What a cut-off module lacks, in one line for standard error ending in `outcome`.
+std::string truncationNote(const std::string& input, const LoadReport& r,
+                           const std::string& outcome) {
     std::string parts;
     auto add = [&](int32_t count, const std::string& what) {
         if (count <= 0) return;
@@ -260,8 +298,7 @@ std::string truncationNote(const std::string& input, const LoadReport& r) {
     return "xmrender: " + input + " is cut short: at least " +
            (r.bytesMissing == 1 ? std::string("1 byte is")
                                 : grouped(r.bytesMissing) + " bytes are") +
-           " missing" + (parts.empty() ? "" : " (" + parts + " incomplete or missing)") +
-           "; playing what is there";
+           " missing" + (parts.empty() ? "" : " (" + parts + " incomplete or missing)") + outcome;
 }
 
 // What the loader left out of a module beyond the tracker's limits, one line each.
@@ -313,6 +350,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     const LoadReport report = lastLoadReport();
+    const std::string lacks = report.samplesWithData == 0 && report.notes == 0
+                                  ? "no sample data, no notes"
+                              : report.samplesWithData == 0 ? "no sample data"
+                                                            : "no notes";
+    // A module cut or damaged before anything that can sound would render as nothing but
+    // silence, for as long as its empty orders last: it is refused, and nothing is written.
+    if ((report.truncated() || report.damaged()) && !report.canSound()) {
+        releaseSong(song);
+        const std::string outcome =
+            ", and nothing before it can sound (" + lacks + "): no WAV is written";
+        std::cerr << (report.damaged() ? damageNote(options.input, report, outcome)
+                                       : truncationNote(options.input, report, outcome))
+                  << "\n";
+        return 1;
+    }
     // Checked before anything is rendered; a WAV on standard output leaves the summary to
     // standard error.
     tools::OutputFile out;
@@ -323,11 +375,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     (toStandardOutput ? std::cerr : std::cout) << summary(bytes, *song, report) << std::endl;
-    if (report.truncated()) std::cerr << truncationNote(options.input, report) << "\n";
+    if (report.damaged())
+        std::cerr << damageNote(options.input, report, "; playing what comes before it") << "\n";
+    if (report.truncated())
+        std::cerr << truncationNote(options.input, report, "; playing what is there") << "\n";
     for (const std::string& note : limitNotes(options.input, report))
         std::cerr << note << "\n";
     if (song->channelCount == 0)
         std::cerr << "xmrender: " << options.input << " has no channels: the render is silence\n";
+    else if (!report.canSound())
+        std::cerr << "xmrender: " << options.input << " holds nothing that can sound (" << lacks
+                  << "): the render is silence\n";
     const int result = writeWav(song, options, out);
     releaseSong(song);
     return result;
