@@ -302,13 +302,16 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
         return;
     }
     switch (value >> 4) {
-    case 0x6: // slide down: on this tick and every later one of the row
+    case 0x6: // the slides (volume down, up, pan left, right) act on the row's later ticks only
+    case 0x7:
+    case 0xD:
+    case 0xE:
+        break;
     case 0x8: // fine slide down: on this tick only
         c.volume -= y;
         if (c.volume < 0) c.volume = 0;
         c.changes |= CHANGE_VOLUME;
         break;
-    case 0x7: // slide up
     case 0x9: // fine slide up
         c.volume += y;
         if (c.volume > 64) c.volume = 64;
@@ -323,12 +326,6 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
     case 0xC:
         c.pan = y * 16;
         c.changes |= CHANGE_PAN;
-        break;
-    case 0xD: // pan slides are not clamped here; updateVoice clamps the final pan
-        slidePan(c, -y);
-        break;
-    case 0xE:
-        slidePan(c, y);
         break;
     case 0xF: // tone portamento: sets the speed and suppresses the restart
         if (y != 0) c.tonePortaSpeed = y * 16;

@@ -316,7 +316,7 @@ TEST(RowEffects, Panning) {
     } cases[] = {
         {"C-4 01 .. 8C0", 192}, {"C-4 01 .. 800", 0}, {"C-4 01 .. 8FF", 255},
         {"C-4 01 .. E8F", 240}, {"C-4 01 .. E80", 0}, {"C-4 01 C4", 64},
-        {"C-4 01 D5", 123},     {"C-4 01 E5", 133},   {"C-4 01 .. P12", 128},
+        {"C-4 01 D5", 128},     {"C-4 01 E5", 128},   {"C-4 01 .. P12", 128}, // slides later
     };
     for (const Case& c : cases) {
         TickPlayer p(harness::module(1, {c.cell}, 64, 1));
@@ -340,19 +340,19 @@ TEST(RowEffects, VolumeColumnOnTickZero) {
         {0x10, 40, 100, 0, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
         {0x30, 40, 100, 32, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
         {0x50, 40, 100, 64, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
-        {0x65, 40, 100, 35, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
-        {0x6F, 3, 100, 0, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
+        // The slides wait for the row's later ticks; the fine slides act now.
+        {0x65, 40, 100, 40, 100, 1, 2, 3, 0, 9},
+        {0x6F, 3, 100, 3, 100, 1, 2, 3, 0, 9},
         {0x85, 40, 100, 35, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
-        {0x75, 40, 100, 45, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
-        {0x7F, 60, 100, 64, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
+        {0x75, 40, 100, 40, 100, 1, 2, 3, 0, 9},
+        {0x7F, 60, 100, 60, 100, 1, 2, 3, 0, 9},
         {0x95, 62, 100, 64, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME},
         {0xA7, 40, 100, 40, 100, 7, 2, 3, 0, 9},
         {0xA0, 40, 100, 40, 100, 0, 2, 3, 0, 9},
         {0xB9, 40, 100, 40, 100, 1, 9, 3, 0, 9},
         {0xC4, 40, 100, 40, 64, 1, 2, 3, 0, 9 | CHANGE_PAN},
-        {0xD5, 40, 100, 40, 95, 1, 2, 3, 0, 9 | CHANGE_PAN},
-        {0xD5, 40, 2, 40, -3, 1, 2, 3, 0, 9 | CHANGE_PAN}, // not clamped
-        {0xE5, 40, 254, 40, 259, 1, 2, 3, 0, 9 | CHANGE_PAN},
+        {0xD5, 40, 100, 40, 100, 1, 2, 3, 0, 9},
+        {0xE5, 40, 254, 40, 254, 1, 2, 3, 0, 9},
         // Mx sets the speed; the target comes from the cell's own note (processRow).
         {0xF2, 40, 100, 40, 100, 1, 2, 32, 0, CHANGE_FREQUENCY},
         {0xF0, 40, 100, 40, 100, 1, 2, 3, 0, CHANGE_FREQUENCY},
