@@ -16,6 +16,7 @@
 #include "platform/font_configuration.h"
 #include "platform/glyph_outline.h"
 #include "platform/process.h"
+#include "platform/swap_report.h"
 #include "platform/timer.h"
 #include "resources/resource_ids.h"
 #include "scenes/gl_state.h"
@@ -91,9 +92,14 @@ void prepareBeforeContext(PreparedShapes* prepared) {
         prepared->surfaces[i] = enneperVertices(surfaces[i]);
 }
 
+// Whether the frames go into the swap report: only the show that is seen (not the warm-up's
+// copy, which has the same environment).
+bool reportsSwaps = false;
+
 } // namespace
 
 bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
+    reportsSwaps = shown;
     // While the window and its context come up (most of the start-up), a thread of its own
     // loads the font configuration, reads and tessellates the glyph outlines and works out
     // every vertex of the meshes; the lists are recorded here once the context exists.
@@ -174,6 +180,7 @@ bool runPass(BeforeSwapHook beforeSwap, void* user) {
     glFlush();
     if (beforeSwap) beforeSwap(user);
     mainWindow->swapBuffers();
+    if (reportsSwaps) platform::reportSwap(demoTime);
     frameClock.endFrame();
     return true;
 }
