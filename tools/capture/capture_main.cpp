@@ -29,6 +29,7 @@
 #include "tools/capture/progress_line.h"
 #include "tools/capture/video_encoder.h"
 #include "tools/common/output_file.h"
+#include "tools/common/version.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -173,6 +174,11 @@ int main(int argc, char** argv) {
     const std::string wrong = parseCaptureOptions(argc, argv, &options);
     if (options.help) {
         std::fputs(CAPTURE_USAGE, stdout);
+        std::fputs(tools::manualText("invite-capture", 1).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(tools::versionText("invite-capture").c_str(), stdout);
         return 0;
     }
     if (!wrong.empty()) return usage(wrong);

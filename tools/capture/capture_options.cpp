@@ -3,6 +3,7 @@
 #include "app/show_capture.h"
 #include "app/timeline.h"
 #include "tools/common/arguments.h"
+#include "tools/common/version.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@ const char* const CAPTURE_USAGE =
     "  --fps N       frames a simulated second, 1 to 1000 (default 60)\n"
     "  --wav FILE    also writes the music of the captured span, from the timeline's zero\n"
     "  --listing     lets the show print its vertex listing on standard output\n"
+    "  --version     the program's version\n"
     "  -h, --help    this text\n";
 
 namespace {
@@ -65,6 +67,10 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
         std::string v;
         if (tools::isHelp(arg)) {
             options->help = true;
+            return "";
+        }
+        if (tools::isVersion(arg)) {
+            options->version = true;
             return "";
         }
         if (arg == "--all" || arg == "--listing") {

@@ -15,8 +15,9 @@ struct CaptureOptions {
     long toMs = 144000;
     int width = 640; // --size: the size the frames are drawn at
     int height = 480;
-    int crf = -1;      // --crf: the video's quality; -1: the container's default
-    bool help = false; // -h, --help
+    int crf = -1;         // --crf: the video's quality; -1: the container's default
+    bool help = false;    // -h, --help
+    bool version = false; // --version
 };
 
 extern const char* const CAPTURE_USAGE;

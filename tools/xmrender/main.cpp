@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "tools/common/arguments.h"
 #include "tools/common/output_file.h"
+#include "tools/common/version.h"
 #include "tools/common/wav_file.h"
 
 namespace {
@@ -39,6 +40,7 @@ const char* const USAGE =
     "  --seconds S  length to render, more than one frame and at most 10,800 (default: until\n"
     "               the song restarts, at most 20 minutes)\n"
     "  --rate R     output rate, 8,000 to 96,000 frames a second (default 44,100)\n"
+    "  --version    the program's version\n"
     "  -h, --help   this text\n";
 
 // A wrong command line: what was wrong, then the usage, on standard error; exit code 2.
@@ -52,6 +54,7 @@ struct Options {
     double seconds = -1; // -1: until the song restarts
     int32_t rate = DEFAULT_RATE;
     bool help = false;
+    bool version = false;
 };
 
 // Thousands separated by commas, as the messages give their figures.
@@ -73,6 +76,10 @@ std::string parseArguments(int argc, char** argv, Options& options) {
         const std::string arg = args.take();
         if (tools::isHelp(arg)) {
             options.help = true;
+            return "";
+        }
+        if (tools::isVersion(arg)) {
+            options.version = true;
             return "";
         }
         if (arg == "--seconds" || arg == "--rate") {
@@ -332,7 +339,11 @@ int main(int argc, char** argv) {
     Options options;
     const std::string wrong = parseArguments(argc, argv, options);
     if (options.help) {
-        std::cout << USAGE;
+        std::cout << USAGE << tools::manualText("xmrender", 1);
+        return 0;
+    }
+    if (options.version) {
+        std::cout << tools::versionText("xmrender");
         return 0;
     }
     if (!wrong.empty()) return usage(wrong);
