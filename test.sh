@@ -22,6 +22,11 @@ cmake --build build -j"$jobs"
 # The drawing tests' X server is a CTest fixture; the end-to-end tests start their own.
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+# ---- the Debian package: built by dpkg-buildpackage from a clean copy of the tree, unpacked into
+# a root of its own and checked there (lintian, desktop-file-validate, appstreamcli validate, man)
+./tools/ensure_packages.sh dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db
+tests/package/installed_package.sh
+
 # The logic tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DINVITE_SANITIZE=address,undefined \
   -DINVITE_LOGIC_ONLY=ON >/dev/null
