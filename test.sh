@@ -51,7 +51,8 @@ mkdir -p build-fuzz/corpus
 tail -3 build-fuzz/fuzz.log
 
 # ---- the native Windows build: cross-compiled with MinGW-w64, its tests run under Wine --------
-./tools/ensure_packages.sh g++-mingw-w64-x86-64-posix wine wine64 pulseaudio pulseaudio-utils
+./tools/ensure_packages.sh g++-mingw-w64-x86-64-posix wine wine64 pulseaudio pulseaudio-utils \
+  groff-base unzip
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win -j"$jobs"

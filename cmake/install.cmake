@@ -5,7 +5,10 @@
 # metainfo, the icon at the hicolor theme's sizes (drawn by make_icon from the show's pictures)
 # and the manual pages (section 6 for the show, 1 for the tools). The files of dist/ are
 # filled in with the version and the install paths here.
-if(INVITE_LOGIC_ONLY OR EMSCRIPTEN OR WIN32)
+#
+# Windows: the target windows_archive makes tremavolk-invite-VERSION-win64.zip in the build
+# folder (cmake/windows_archive.cmake says what it holds).
+if(INVITE_LOGIC_ONLY OR EMSCRIPTEN)
   return()
 endif()
 
@@ -16,6 +19,21 @@ set(INVITE_HOMEPAGE "https://tremavolk.example/invite/" CACHE STRING
   "the address the release is published at, ending in /")
 set(dist ${CMAKE_SOURCE_DIR}/dist)
 set(dist_out ${CMAKE_BINARY_DIR}/dist)
+
+if(WIN32)
+  find_program(INVITE_GROFF groff)
+  find_program(INVITE_WIN_STRIP x86_64-w64-mingw32-strip)
+  set(archive_name tremavolk-invite-${PROJECT_VERSION}-win64)
+  add_custom_target(windows_archive
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
+            -DNAME=${archive_name} -DVERSION=${PROJECT_VERSION} -DDATE=${INVITE_RELEASE_DATE}
+            -DGROFF=${INVITE_GROFF} -DSTRIP=${INVITE_WIN_STRIP}
+            -P ${CMAKE_SOURCE_DIR}/cmake/windows_archive.cmake
+    DEPENDS invite xmrender
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/${archive_name}.zip
+    COMMENT "the Windows archive ${archive_name}.zip")
+  return()
+endif()
 
 include(GNUInstallDirs)
 set(INVITE_INSTALL_GAMESDIR games CACHE PATH "where the show is installed (below the prefix)")
