@@ -26,6 +26,7 @@ namespace platform {
 namespace {
 
 pid_t backgroundPid = -1; // the process startBackgroundProcess made
+bool outputWasClosed = false;
 
 // Kills our child processes: every pid in /proc/self/task/*/children.
 void killChildren() {
@@ -60,16 +61,22 @@ void waitForSignals(sigset_t signals) {
 void ensureStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;
+        if (fd == 1) outputWasClosed = true;
         int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         // open takes the lowest free descriptor, which is fd itself here.
         if (opened > 2) close(opened);
     }
 }
 
+bool standardOutputWasClosed() {
+    return outputWasClosed;
+}
+
 void installStopSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    std::signal(SIGPIPE, SIG_IGN);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);

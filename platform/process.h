@@ -12,7 +12,13 @@ namespace platform {
 // standard output or error.
 void ensureStandardStreams();
 
-// Turns SIGINT and SIGTERM into a request to stop. The first one is recorded (stopSignal);
+// Whether standard output was closed when ensureStandardStreams ran: what a program is asked
+// to write there would go nowhere, so a tool refuses to.
+bool standardOutputWasClosed();
+
+// Turns SIGINT and SIGTERM into a request to stop, and makes a write into a pipe whose reader
+// has gone fail with EPIPE (SIGPIPE is ignored), so that a tool can say so and the show goes
+// on without its listing. The first one is recorded (stopSignal);
 // a question box that runs as a helper process of ours is ended at once, so its caller
 // returns; then the handler set by onStop, if any, runs. Later signals are recorded too.
 // Call before any thread is started: the signals are kept from every thread but the one

@@ -5,6 +5,9 @@
 
 namespace platform {
 void ensureStandardStreams() {}
+bool standardOutputWasClosed() {
+    return false;
+}
 void installStopSignals() {}
 // No copies of the program are made here: the work they would do is left undone.
 bool startBackgroundProcess(void (*)()) {

@@ -19,6 +19,9 @@ void recordSignal(int signal) {
 } // namespace
 
 void ensureStandardStreams() {}
+bool standardOutputWasClosed() {
+    return false;
+}
 
 void installStopSignals() {
     std::signal(SIGINT, recordSignal);

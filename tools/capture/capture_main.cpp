@@ -149,6 +149,15 @@ void takeFrame(const CaptureFrame& frame, void* user) {
     c.progress->update(k + 1, frame.elapsedMs / 1000.0);
 }
 
+// Why the listing could not all be written on standard output (its reader went away, a full
+// disk), or "" when it could.
+std::string listingFailure() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return "";
+    return std::string("cannot write the listing on standard output: ") +
+           (errno != 0 ? std::strerror(errno) : "write error");
+}
+
 // Makes the frames' folder where it does not exist and checks that files can be made in it;
 // "" when they can, else the reason.
 std::string prepareFolder(const std::string& dir) {
@@ -197,6 +206,8 @@ int main(int argc, char** argv) {
     if (!options.outDir.empty()) problem = prepareFolder(options.outDir);
     if (problem.empty() && !options.wavPath.empty())
         tools::checkWritable(options.wavPath, &problem);
+    if (problem.empty() && options.listing && platform::standardOutputWasClosed())
+        problem = "--listing: standard output is closed";
     if (!problem.empty()) return refuse(problem);
 
     CaptureSchedule schedule;
@@ -213,6 +224,12 @@ int main(int argc, char** argv) {
         const char* why = platform::lastWindowError();
         std::fprintf(stderr, "invite-capture: the window could not be opened%s%s\n",
                      *why ? ": " : "", why);
+        return 1;
+    }
+    // The listing is written while the show starts.
+    if (options.listing && !(problem = listingFailure()).empty()) {
+        endCapture();
+        std::fprintf(stderr, "invite-capture: %s\n", problem.c_str());
         return 1;
     }
     const CapturePlan& plan = capturePlan();
@@ -258,6 +275,7 @@ int main(int argc, char** argv) {
     const float endedAt = demoTime;
     const bool finished = captureDone();
     endCapture();
+    if (options.listing && capture.failure.empty()) capture.failure = listingFailure();
     std::fflush(stdout);
     if (!capture.failure.empty()) {
         std::fprintf(stderr, "invite-capture: %s\n", capture.failure.c_str());

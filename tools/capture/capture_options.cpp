@@ -65,6 +65,7 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
     while (!args.done()) {
         const std::string arg = args.take();
         std::string v;
+        if (args.isName()) return "unexpected argument " + arg;
         if (tools::isHelp(arg)) {
             options->help = true;
             return "";
@@ -117,10 +118,8 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
                     return "--fps " + v + ": give a whole number of frames from 1 to 1000";
                 options->fps = fps;
             }
-        } else if (tools::isOption(arg)) {
-            return "unknown option " + arg;
         } else {
-            return "unexpected argument " + arg;
+            return "unknown option " + arg;
         }
     }
     const bool frames = haveTimes || options->all;

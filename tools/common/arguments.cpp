@@ -15,10 +15,21 @@ Arguments::Arguments(int argc, char** argv) {
         items.emplace_back(argv[i]);
 }
 
+bool Arguments::done() {
+    if (!optionsEnded && next < items.size() && items[next] == "--") {
+        optionsEnded = true;
+        ++next;
+    }
+    return next >= items.size();
+}
+
 std::string Arguments::take() {
+    done();
     attached = false;
     pending.clear();
     std::string arg = items[next++];
+    name = optionsEnded || !isOption(arg);
+    if (name) return arg;
     const std::size_t equals = arg.find('=');
     if (arg.rfind("--", 0) == 0 && equals != std::string::npos && equals > 2) {
         pending = arg.substr(equals + 1);
@@ -66,11 +77,11 @@ int takeOneName(int argc, char** argv, const char* usage, const char* placeholde
     name->clear();
     while (!args.done() && wrong.empty()) {
         const std::string arg = args.take();
-        if (isHelp(arg)) {
+        if (!args.isName() && isHelp(arg)) {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (isOption(arg))
+        if (!args.isName())
             wrong = "unknown option " + arg;
         else if (!name->empty())
             wrong = std::string("one ") + kind + " too many: " + arg;

@@ -1,5 +1,6 @@
 #pragma once
 // The tools' command lines: options as "--name value" or "--name=value", "-h" and "--help",
+// "--" ending the options (every argument after it is a name, even one that starts with "-"),
 // and the numbers they take, each refusal naming the argument that was wrong.
 #include <string>
 #include <vector>
@@ -10,9 +11,13 @@ class Arguments {
   public:
     Arguments(int argc, char** argv);
 
-    bool done() const { return next >= items.size(); }
+    // Passes over a "--" that ends the options.
+    bool done();
     // The next argument; of "--name=value" the name, the value being kept for value().
     std::string take();
+    // Whether the argument just taken is a name rather than an option: it came after "--" or
+    // does not start with "-" ("-" alone is a name: standard output).
+    bool isName() const { return name; }
     // The value of the option just taken: what followed "=", or else the next argument.
     // False when there is none.
     bool value(std::string* out);
@@ -24,6 +29,8 @@ class Arguments {
     std::size_t next = 0;
     std::string pending;
     bool attached = false;
+    bool optionsEnded = false;
+    bool name = false;
 };
 
 // Whether `arg` asks for the usage.
@@ -31,7 +38,8 @@ inline bool isHelp(const std::string& arg) {
     return arg == "-h" || arg == "--help";
 }
 
-// Whether `arg` looks like an option rather than a name ("-" alone is a name: standard output).
+// Whether `arg` looks like an option rather than a name ("-" alone is a name: standard output);
+// after "--" nothing is, which Arguments::isName tells.
 inline bool isOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
 }

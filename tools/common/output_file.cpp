@@ -222,6 +222,40 @@ bool isStandardOutput(const std::string& path) {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+// The volume and the file's index on it; false when the handle names no file.
+bool fileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, info) != 0;
+}
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE handle =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool known = fileIdentity(handle, info);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return known;
+}
+} // namespace
+
+bool sameFile(const std::string& output, const std::string& input) {
+    BY_HANDLE_FILE_INFORMATION out, in;
+    const bool outKnown = output == "-"
+                              ? fileIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(1)), &out)
+                              : fileIdentity(output, &out);
+    return outKnown && fileIdentity(input, &in) &&
+           out.dwVolumeSerialNumber == in.dwVolumeSerialNumber &&
+           out.nFileIndexHigh == in.nFileIndexHigh && out.nFileIndexLow == in.nFileIndexLow;
+}
+#else
+bool sameFile(const std::string& output, const std::string& input) {
+    struct stat out, in;
+    const int known = output == "-" ? fstat(1, &out) : stat(output.c_str(), &out);
+    return known == 0 && stat(input.c_str(), &in) == 0 && out.st_dev == in.st_dev &&
+           out.st_ino == in.st_ino;
+}
+#endif
+
 OutputFile::~OutputFile() {
     discard();
 }
@@ -248,9 +282,15 @@ bool OutputFile::open(const std::string& path) {
 #else
         fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
 #endif
+        shownName = "standard output";
+        // What went there would be lost: the descriptor is /dev/null, put in place at start.
+        if (platform::standardOutputWasClosed()) {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+            return fail("it is closed");
+        }
         if (fd < 0) return fail(reasonOf(errno));
         writesDirectly = true;
-        shownName = "standard output";
         return true;
     }
 #ifdef _WIN32

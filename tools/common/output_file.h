@@ -63,6 +63,11 @@ class OutputFile {
 // Whether `path` is "-" or names the file open as standard output.
 bool isStandardOutput(const std::string& path);
 
+// Whether writing `output` would write into the file `input`, which a tool reads before it
+// writes: the same file (device and inode), whatever names or links lead to it, "-" being
+// the file open as standard output. False when either cannot be found.
+bool sameFile(const std::string& output, const std::string& input);
+
 // Whether `path` could be opened for writing as an OutputFile: the same checks, without
 // leaving anything behind. False with "cannot write PATH: REASON" in *why.
 bool checkWritable(const std::string& path, std::string* why);

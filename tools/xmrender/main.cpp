@@ -74,6 +74,10 @@ std::string parseArguments(int argc, char** argv, Options& options) {
     std::string secondsText;
     while (!args.done()) {
         const std::string arg = args.take();
+        if (args.isName()) {
+            files.push_back(arg);
+            continue;
+        }
         if (tools::isHelp(arg)) {
             options.help = true;
             return "";
@@ -102,10 +106,8 @@ std::string parseArguments(int argc, char** argv, Options& options) {
                 }
                 options.rate = int32_t(value);
             }
-        } else if (tools::isOption(arg)) {
-            return "unknown option " + arg;
         } else {
-            files.push_back(arg);
+            return "unknown option " + arg;
         }
     }
     if (files.size() < 2)
@@ -348,6 +350,13 @@ int main(int argc, char** argv) {
     }
     if (!wrong.empty()) return usage(wrong);
 
+    // The module would be replaced by its own render.
+    if (tools::sameFile(options.output, options.input)) {
+        std::cerr << "xmrender: cannot write "
+                  << (options.output == "-" ? "standard output" : options.output)
+                  << ": it is the input file " << options.input << "\n";
+        return 1;
+    }
     std::vector<uint8_t> bytes;
     std::string why;
     if (!readFile(options.input, bytes, why)) {
