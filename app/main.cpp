@@ -1,5 +1,5 @@
 // The program's entry. It reads no command line, no files and no settings.
-#include "app/show.h"
+#include "app/invite_main.h"
 #include "platform/process.h"
 
 int main() {

@@ -3,7 +3,6 @@
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/questions.h"
-#include "app/shader_warm_up.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
 #include "gfx/builtin_glyphs.h"
@@ -11,8 +10,6 @@
 #include "gfx/knot_geometry.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
-#include "platform/audio.h"
-#include "platform/dialogs.h"
 #include "platform/font_configuration.h"
 #include "platform/glyph_outline.h"
 #include "platform/process.h"
@@ -31,33 +28,11 @@
 #include <utility>
 #include <vector>
 
+const char* const SHOW_TITLE = "Tremavolk Invite! by plinto/Gruvant";
+
 namespace {
 
-const char* const TITLE = "Tremavolk Invite! by plinto/Gruvant";
 const char* const HIDDEN_TITLE = "Tremavolk Invite! warm-up"; // a window never shown
-
-// The two start-up questions. Where nobody can be asked (no box, no terminal), the show runs
-// in a window with music, and says so.
-void askStartQuestions(bool* fullScreenAnswer, bool* musicAnswer) {
-    *fullScreenAnswer = false;
-    *musicAnswer = true;
-    std::string why;
-    Reply fullScreen = askUser("Fullscreen?", "FullScreen?", platform::BoxIcon::Question, &why);
-    if (fullScreen == Reply::Unasked) {
-        if (!platform::stopSignal())
-            tellOnStandardError("no question can be asked (" + why +
-                                "): the show runs in a window, with music");
-        return;
-    }
-    *fullScreenAnswer = fullScreen != Reply::No;
-    Reply music = askUser("Music?", "Music?", platform::BoxIcon::Question, &why);
-    if (music == Reply::Unasked) {
-        if (!platform::stopSignal())
-            tellOnStandardError("no question can be asked (" + why + "): the show runs with music");
-        return;
-    }
-    *musicAnswer = music != Reply::No;
-}
 
 const char* const FONT_FACE = "Arial Black";
 // The font's lists recorded in each pass until all are: about half a second of passes at 60
@@ -112,8 +87,8 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
     } catch (const std::system_error&) {
         prepareBeforeContext(&prepared); // a platform without threads (the web page)
     }
-    mainWindow =
-        new GlWindow(shown ? TITLE : HIDDEN_TITLE, 0, 0, 640, 480, 32, fullScreenAnswer, shown);
+    mainWindow = new GlWindow(shown ? SHOW_TITLE : HIDDEN_TITLE, 0, 0, 640, 480, 32,
+                              fullScreenAnswer, shown);
     if (beside.joinable()) beside.join();
     if (!mainWindow->created()) {
         delete mainWindow;
@@ -200,39 +175,4 @@ void endShow(bool musicAnswer) {
     delete mainWindow;
     mainWindow = nullptr;
     platform::postQuit();
-}
-
-namespace {
-
-// The warm-up's copy goes when the show does, on every way out.
-struct WarmUpEnds {
-    ~WarmUpEnds() { endShaderWarmUp(); }
-};
-
-} // namespace
-
-int inviteMain() {
-    platform::useSystemTimer();
-    // Before the display is opened: the copy opens its own.
-    startShaderWarmUp();
-    WarmUpEnds warmUpEnds;
-    platform::installAudioDevice();
-    // Without a display there is nobody to show the questions or the show to: say so before
-    // asking anything.
-    if (!platform::registerWindowClass(TITLE)) {
-        errorBox("Failed To Register The Window Class.");
-        return 1;
-    }
-    bool fullScreenAnswer = false, musicAnswer = false;
-    askStartQuestions(&fullScreenAnswer, &musicAnswer);
-    if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
-    if (!startShow(fullScreenAnswer, musicAnswer)) {
-        if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
-        return windowCreationDeclined() ? 0 : 1;
-    }
-    while (runPass()) {
-    }
-    endShow(musicAnswer);
-    if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
-    return 0;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The show's entry: the start-up questions, start-up, the main loop and teardown. The
-// capture tool drives the same steps with its own answers and a hook before each swap.
+// The show's steps: start-up, the main loop's pass and teardown. The program's flow
+// (invite_main.h), the warm-up's copy, the capture engine and the web page's entry drive
+// them, each with its own answers.
 
-// The whole program: asks its two questions, runs the show, returns the exit code (0).
-int inviteMain();
+// The window's title, also the name its class is registered under.
+extern const char* const SHOW_TITLE;
 
 // Start-up after the questions: window, GL state, assets, music, clock. False when the
 // window could not be created (its message has been shown); nothing else is built then. A
