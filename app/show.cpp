@@ -16,6 +16,7 @@
 #include "platform/swap_report.h"
 #include "platform/timer.h"
 #include "resources/resource_ids.h"
+#include "scenes/frame_clock.h"
 #include "scenes/gl_state.h"
 #include "scenes/show_assets.h"
 #include "scenes/show_state.h"

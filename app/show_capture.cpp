@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "scenes/show_state.h"
+#include "scenes/frame_clock.h"
 #include "tools/common/arguments.h"
 #include "tools/common/wav_file.h"
 

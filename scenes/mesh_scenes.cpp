@@ -1,6 +1,7 @@
 #include "scenes/mesh_scenes.h"
 
 #include "gfx/angles.h"
+#include "scenes/frame_clock.h"
 #include "scenes/gl_state.h"
 #include "scenes/show_assets.h"
 #include "scenes/show_state.h"

@@ -9,6 +9,7 @@
 #include "app/timeline.h"
 #include "gfx/read_back.h"
 #include "platform/timer.h"
+#include "scenes/frame_clock.h"
 #include "scenes/gl_state.h"
 #include "scenes/show_assets.h"
 #include "scenes/show_state.h"

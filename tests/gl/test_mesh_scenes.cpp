@@ -5,6 +5,7 @@
 #include "app/gl_window.h"
 #include "gfx/enneper_geometry.h"
 #include "gfx/knot_geometry.h"
+#include "scenes/frame_clock.h"
 #include "scenes/mesh_scenes.h"
 #include "scenes/show_assets.h"
 #include "scenes/show_state.h"

@@ -9,6 +9,7 @@
 #include "app/show.h"
 #include "app/timeline.h"
 #include "platform/timer.h"
+#include "scenes/frame_clock.h"
 #include "scenes/show_state.h"
 
 #include <GL/gl.h>

@@ -4,6 +4,7 @@
 #include "tests/gl/support/gl_fixture.h"
 
 #include "app/gl_window.h"
+#include "scenes/frame_clock.h"
 #include "scenes/show_assets.h"
 #include "scenes/show_state.h"
 #include "scenes/text_scenes.h"

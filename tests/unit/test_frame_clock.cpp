@@ -2,6 +2,7 @@
 // it, the step of the drawn frame added to meshAngle, right across the timer's wrap.
 #include "app/timeline.h"
 #include "platform/timer.h"
+#include "scenes/frame_clock.h"
 #include "scenes/show_state.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "app/timeline.h"
 #include "gfx/read_back.h"
 #include "platform/timer.h"
+#include "scenes/frame_clock.h"
 #include "scenes/show_state.h"
 
 #include <GL/gl.h>

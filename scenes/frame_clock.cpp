@@ -1,4 +1,6 @@
-// The frame clock's two operations; its record is part of the show state.
+// The frame clock's two operations; the end of a frame also turns the meshes' shared angle.
+#include "scenes/frame_clock.h"
+
 #include "platform/timer.h"
 #include "scenes/show_state.h"
 
