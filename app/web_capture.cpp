@@ -6,6 +6,7 @@
 #include "app/show_capture.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <emscripten/emscripten.h>
 #include <string>
 #include <vector>
@@ -27,15 +28,35 @@ void takeFrame(const CaptureFrame& frame, void*) {
         EM_ASM({ inviteTakeFrame($0); }, static_cast<double>(times[t]));
 }
 
+// The list as the message shows it: a control character that the address decoded (a NUL
+// from %00 among them) as the address writes it.
+std::string shownList(const std::string& list) {
+    std::string shown;
+    for (const char c : list) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
-// Starts the capture of the times in `list` ("T1,T2,..." in seconds). "" when it runs, else
-// why not: the list is not such times, or the show could not start.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* inviteWebCaptureBegin(const char* list) {
+// Starts the capture of the times in the `length` bytes at `list` ("T1,T2,..." in seconds),
+// which may hold a NUL: the whole list is read, as invite-capture reads --at, so that a NUL
+// cannot cut it short. "" when it runs, else why not: the list is not such times, or the show
+// could not start.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* inviteWebCaptureBegin(const char* list, int length) {
     page = PageCapture();
     CaptureSchedule schedule;
-    if (!parseCaptureTimes(list, &schedule.atMs)) {
-        page.error = std::string("#capture=") + list + ": " + CAPTURE_TIMES_RULE;
+    const std::string times(list, static_cast<std::size_t>(length > 0 ? length : 0));
+    if (!parseCaptureTimes(times, &schedule.atMs)) {
+        page.error = "#capture=" + shownList(times) + ": " + CAPTURE_TIMES_RULE;
         return page.error.c_str();
     }
     if (!startCapture(schedule, false)) {

@@ -13,7 +13,10 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import chromium, question, wait_for, wav_frames  # noqa: E402
 
-# The hash after "#capture=" | the list as invite-capture --at gets it (the hash decoded).
+# The hash after "#capture=" | the list as invite-capture --at gets it (the hash decoded) and
+# as the page's error shows it. A decoded NUL cannot be given to invite-capture: the reason is
+# the one it gives for a list with any other byte that is not part of a number there.
+NOT_A_NUMBER_THERE = {"1%002": "1x2", "5%00abc": "5xabc"}
 REFUSED = [
     ("abc", "abc"),
     ("-5", "-5"),
@@ -25,6 +28,8 @@ REFUSED = [
     ("1,,2", "1,,2"),
     ("5,", "5,"),
     ("5,145", "5,145"),
+    ("1%002", "1%002"),
+    ("5%00abc", "5%00abc"),
 ]
 
 
@@ -53,7 +58,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as folder, chromium() as driver:
         for fragment, times in REFUSED:
-            reason = native_reason(capture_tool, times, folder)
+            reason = native_reason(capture_tool, NOT_A_NUMBER_THERE.get(times, times), folder)
             result = capture(driver, page, fragment)
             expected = "#capture=%s: %s" % (times, reason)
             if result.get("error") != expected:
