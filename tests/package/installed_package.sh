@@ -70,8 +70,11 @@ for page in "${pages[@]}"; do
   done
   tool=${name%%.*}
   if [ "$tool" != tremavolk-invite ]; then
+    # The items of the OPTIONS section: their tags stand at the page's first indent.
+    awk '/^OPTIONS/ { on = 1; next } /^[A-Z]/ { on = 0 } on && /^       [^ ]/' "$WORK/page" \
+      >"$WORK/items"
     for option in $("$ROOT/usr/bin/$tool" --help | grep -oE -- '--[a-z]+' | sort -u); do
-      grep -qF -- "$option" "$WORK/page" || fail "$name does not cover $option"
+      grep -qE -- "(^| )$option( |,|\$)" "$WORK/items" || fail "$name has no item for $option"
     done
   fi
 done
