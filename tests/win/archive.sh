@@ -48,7 +48,8 @@ timeout -s KILL 60 wine xmrender.exe module.xm music.wav --seconds 1 >"$WORK/out
   fail "xmrender.exe from the archive wrote no whole WAV file"
 echo "ok: xmrender.exe from the archive"
 
-start_app timeout -s KILL 120 wine "$folder/invite.exe"
+EXE=$folder/invite.exe # the unpacked program, not the build's
+start_show
 answer "FullScreen?" n
 answer "Music?" n
 id=$(find_window "$TITLE" 60) || fail "the show's window did not appear"
