@@ -5,10 +5,10 @@
 # build's tools and the build dependencies that debian/control names, as the other scripts do.
 set -euo pipefail
 out=${1:?usage: tools/build_deb.sh OUT_DIR}
+mkdir -p "$out"
+out=$(cd "$out" && pwd) # as given, from where the script was started
 cd "$(dirname "$0")/.."
 root=$(pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 
 ./tools/ensure_packages.sh dpkg-dev debhelper fakeroot
 # The build dependencies, from debian/control (a version bound is not needed here: debhelper

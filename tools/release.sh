@@ -8,9 +8,11 @@
 # It installs the Debian packages it needs, as the other scripts do, and builds in folders of
 # its own (build-release/), apart from a developer's build/, build-win/ and build-web/.
 set -euo pipefail
+out=${1:-release}
+mkdir -p "$out"
+out=$(cd "$out" && pwd) # as given, from where the script was started
 cd "$(dirname "$0")/.."
 root=$(pwd)
-out=${1:-release}
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
@@ -26,8 +28,6 @@ fi
   libfreetype-dev libfontconfig-dev libpng-dev libgl1-mesa-dri fonts-lato fonts-dejavu-core \
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libx11-dev \
   xvfb xauth g++-mingw-w64-x86-64-posix groff-base emscripten
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 rm -f "$out"/tremavolk-invite_*.deb "$out"/tremavolk-invite-*-win64.zip "$out/invite.html" \
   "$out/screenshot.png" "$out/SHA256SUMS"
 builds=$root/build-release
