@@ -2,6 +2,7 @@
 
 #include "app/gl_window.h"
 #include "app/message_pump.h"
+#include "app/music_clock.h"
 #include "app/questions.h"
 #include "app/show_music.h"
 #include "app/timeline.h"
@@ -72,6 +73,11 @@ void prepareBeforeContext(PreparedShapes* prepared) {
 // copy, which has the same environment).
 bool reportsSwaps = false;
 
+// With music on a device that says what is heard, the timeline follows the music (the live
+// show); otherwise, and on the simulated timer of the offline paths, it is the timer's.
+bool followsMusic = false;
+MusicClock musicClock;
+
 } // namespace
 
 bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
@@ -128,7 +134,8 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
     backdropAngle = 0.0f;
 
     if (musicAnswer) {
-        // The song's first ticks are mixed here, so the timeline's zero is the music's start.
+        // The song's first ticks are mixed here; where the device says when they are heard,
+        // the timeline's zero is that moment (followsMusic).
         loadMusic(MODULE_RESOURCE_NAME);
         if (!soundOutput.device)
             tellOnStandardError("no audio device: the show runs without music");
@@ -138,7 +145,9 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
         playSong(loadedSong);
     }
 
+    followsMusic = musicAnswer && outputReportsHeard();
     frameClock.start();
+    startMusicClock(&musicClock, frameClock.startTime);
     return true;
 }
 
@@ -150,12 +159,20 @@ bool runPass(BeforeSwapHook beforeSwap, void* user) {
     if (platform::stopSignal()) quitRequested = 1;
     mainWindow->makeCurrent();
     recordSomeLists();
-    demoTime = demoTimeAt(platform::milliseconds(), frameClock.startTime);
+    const std::uint32_t now = platform::milliseconds();
+    if (followsMusic) {
+        double heardMs = 0.0;
+        const bool heard = heardMilliseconds(&heardMs);
+        demoTime = static_cast<float>(musicClockStep(&musicClock, now, heard, heardMs) * 0.001);
+    } else {
+        demoTime = demoTimeAt(now, frameClock.startTime);
+    }
     runTimeline();
     if (demoTime >= SHOW_END) quitRequested = 1;
     glFlush();
     if (beforeSwap) beforeSwap(user);
     mainWindow->swapBuffers();
+    if (followsMusic) musicClockSwapped(&musicClock, now, platform::milliseconds());
     if (reportsSwaps) platform::reportSwap(demoTime);
     frameClock.endFrame();
     return true;

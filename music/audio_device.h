@@ -33,6 +33,12 @@ struct AudioDevice {
     // Optional, may be null: called once on the mixing thread when it starts, to give it the
     // highest scheduling priority the platform allows.
     void (*raiseThreadPriority)();
+    // Optional, may be null: the position in the stream that the listener hears at this
+    // moment, in milliseconds from the first frame of the ring handed to play (the frames
+    // played less the output latency the system reports). Negative while the first frame is
+    // still on its way; false when the device cannot say just now. The show's timeline
+    // follows it. Any thread.
+    bool (*heardMilliseconds)(void* device, double* milliseconds);
 };
 
 // The installed device; all null until setAudioDevice.

@@ -219,6 +219,17 @@ bool playSong(Song* song) {
     return true;
 }
 
+bool outputReportsHeard() {
+    const SoundOutput& out = soundOutput;
+    return out.device != nullptr && out.currentSong != nullptr &&
+           audioDevice.heardMilliseconds != nullptr;
+}
+
+bool heardMilliseconds(double* milliseconds) {
+    if (!outputReportsHeard()) return false;
+    return audioDevice.heardMilliseconds(soundOutput.device, milliseconds);
+}
+
 bool stopSong(Song* song) {
     if (song == nullptr) return false;
     stopPlayback();

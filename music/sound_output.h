@@ -85,6 +85,15 @@ bool playSong(Song* song);
 // keeps looping over the ring until closeOutput. False for a null song; whatever plays stops.
 bool stopSong(Song* song);
 
+// Whether a song plays on a device that can say what the listener hears (heardMilliseconds
+// of audio_device.h). Controlling thread.
+bool outputReportsHeard();
+
+// Where the song that plays is heard at this moment, in milliseconds from its start (negative
+// while its first frame is still on its way); false when nothing plays or the device cannot say
+// just now. Controlling thread.
+bool heardMilliseconds(double* milliseconds);
+
 // Mixes block fillPosition of the ring and advances fillPosition. Real-time path.
 void mixBlock();
 

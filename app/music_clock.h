@@ -1,0 +1,50 @@
+#pragma once
+// The timeline of the live show with music: it keeps the picture on the music as it is heard.
+// Its zero is the moment the music's first frame is heard; from there it runs on the
+// millisecond timer and is pulled toward the position the audio device says is being heard,
+// a little each frame, so that it never steps backwards and never jumps visibly, and no lag
+// is left at the start or builds up over the show. Each frame is drawn for the moment its swap
+// is expected (the time from reading the clock to the swap, as the last frames took it).
+//
+// Where the device cannot say what is heard, the show does not use it and runs on the timer, as
+// the timeline without music does. The offline paths (the capture tool, the page's capture) do not
+// use it: their timeline is the simulated timer, demoTimeAt.
+//
+// Main thread only; a plain record, stepped once per frame.
+#include <cstdint>
+
+struct MusicClock {
+    bool started = false;        // the music's first frame has been heard
+    double timelineMs = 0.0;     // the timeline at lastTimer, before the lead
+    std::uint32_t lastTimer = 0; // the millisecond timer at the last step
+    double leadMs = 0.0;         // smoothed time from reading the clock to the swap
+    double shownMs = 0.0;        // the last time handed out, lead included: never goes back
+    double waitedMs = 0.0;       // how long the clock has held at 0 for the first frame
+};
+
+// How the clock is pulled toward the music: each frame by this part of the difference, and by
+// no more than this part of the frame's own time (the timeline then runs at most 10 % fast or
+// slow, which no eye follows); a difference larger than RESYNC_MS (the music stalled, or skipped
+// after the machine stalled) is taken at once when the music is ahead, and waited out, holding
+// still, when it is behind.
+constexpr double PULL_PART = 0.1;
+constexpr double PULL_RATE = 0.1;
+constexpr double RESYNC_MS = 150.0;
+// The longest the timeline holds at 0 for the music's first frame to be heard; a device that
+// has not said by then is taken to be unable to, and the timeline runs on the timer.
+constexpr double HOLD_LIMIT_MS = 3000.0;
+// The lead follows each frame's draw-to-swap time by this part of the change.
+constexpr double LEAD_PART = 0.125;
+
+// Starts the clock at the timer's `timerMs`, before anything is heard.
+void startMusicClock(MusicClock* clock, std::uint32_t timerMs);
+
+// The timeline time, in milliseconds, for a frame whose drawing begins at `timerMs`: `heard` says
+// whether the device reported `heardMs`, the music's position heard at this moment (negative
+// while its first frame is still on its way); false when it cannot say just now. 0 until the
+// first frame is heard (at most HOLD_LIMIT_MS); where nothing is heard later, the timer runs on.
+double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, double heardMs);
+
+// After the frame's swap, at the timer's `timerMs`: how long the frame took from its step to
+// its swap, for the next frames' lead.
+void musicClockSwapped(MusicClock* clock, std::uint32_t stepTimerMs, std::uint32_t timerMs);

@@ -1,0 +1,105 @@
+// The live timeline with music: zero when the first frame is heard, pulled toward the music
+// heard a little each frame, never backwards, and the timer alone where the device is silent.
+#include "app/music_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Steps the clock over `frames` frames of `frameMs`, the device hearing `heardAt(timer)`.
+template <typename Heard>
+double run(MusicClock* clock, std::uint32_t* timer, int frames, std::uint32_t frameMs,
+           Heard heardAt, double* lowest = nullptr) {
+    double last = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        *timer += frameMs;
+        double heard = 0.0;
+        bool known = heardAt(*timer, &heard);
+        double now = musicClockStep(clock, *timer, known, heard);
+        if (lowest && now - last < *lowest) *lowest = now - last;
+        last = now;
+    }
+    return last;
+}
+
+TEST(MusicClock, HoldsAtZeroUntilTheFirstFrameIsHeardThenStartsThere) {
+    MusicClock clock;
+    std::uint32_t timer = 1000;
+    startMusicClock(&clock, timer);
+    // The stream's start is on its way for 300 ms: nothing moves.
+    double t = run(&clock, &timer, 30, 10, [](std::uint32_t now, double* ms) {
+        *ms = double(now) - 1300.0;
+        return true;
+    });
+    EXPECT_EQ(t, 0.0);
+    t = run(&clock, &timer, 1, 10, [](std::uint32_t now, double* ms) {
+        *ms = double(now) - 1300.0;
+        return true;
+    });
+    EXPECT_DOUBLE_EQ(t, 10.0);
+}
+
+TEST(MusicClock, ADeviceThatNeverSaysLeavesTheTimerAfterTheHold) {
+    MusicClock clock;
+    std::uint32_t timer = 0xFFFFF000u; // across the timer's wrap
+    startMusicClock(&clock, timer);
+    auto silent = [](std::uint32_t, double*) { return false; };
+    EXPECT_EQ(run(&clock, &timer, 299, 10, silent), 0.0);
+    double t = run(&clock, &timer, 101, 10, silent);
+    EXPECT_DOUBLE_EQ(t, 1000.0);
+}
+
+struct Drift {
+    const char* name;
+    double startDifference; // heard minus the timer's time, ms, once playing
+    double rate;            // the music's speed against the timer
+};
+
+// Whatever the music does against the timer (ahead, behind, slower, faster, stalled, skipped),
+// the clock ends on it and never steps back.
+TEST(MusicClock, FollowsTheMusicInSmallStepsNeverBackwards) {
+    const Drift cases[] = {
+        {"music 40 ms ahead", 40.0, 1.0},     {"music 40 ms behind", -40.0, 1.0},
+        {"music 0.2 % slow", 0.0, 0.998},     {"music 0.2 % fast", 0.0, 1.002},
+        {"music stalls 400 ms", -400.0, 1.0}, {"music skips 400 ms", 400.0, 1.0},
+    };
+    for (const Drift& c : cases) {
+        SCOPED_TRACE(c.name);
+        MusicClock clock;
+        std::uint32_t timer = 5000;
+        startMusicClock(&clock, timer);
+        auto heardAt = [&](std::uint32_t now, double* ms) {
+            double since = double(now - 5000u);
+            *ms = since < 100 ? since : 100 + (since - 100) * c.rate + c.startDifference;
+            return true;
+        };
+        double lowest = 1e9;
+        run(&clock, &timer, 10, 10, heardAt, &lowest); // starts on the music
+        double t = run(&clock, &timer, 1500, 10, heardAt, &lowest);
+        double heard = 0.0;
+        heardAt(timer, &heard);
+        EXPECT_NEAR(t, heard, 1.0);
+        EXPECT_GE(lowest, 0.0);
+    }
+}
+
+TEST(MusicClock, AFrameIsDrawnForTheMomentOfItsSwap) {
+    MusicClock clock;
+    std::uint32_t timer = 0;
+    startMusicClock(&clock, timer);
+    auto heardAt = [](std::uint32_t now, double* ms) {
+        *ms = double(now);
+        return true;
+    };
+    for (int i = 0; i < 100; ++i) {
+        timer += 20;
+        double heard = 0.0;
+        heardAt(timer, &heard);
+        musicClockStep(&clock, timer, true, heard);
+        musicClockSwapped(&clock, timer, timer + 12); // each frame takes 12 ms to its swap
+    }
+    timer += 20;
+    EXPECT_NEAR(musicClockStep(&clock, timer, true, double(timer)), double(timer) + 12.0, 0.5);
+}
+
+} // namespace
