@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 # xfonts-base: the X server's core fonts, without which SDL cannot show its question boxes.
-./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev \
+./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libpulse-dev libgl-dev libglu1-mesa-dev \
   libfreetype-dev libfontconfig-dev libpng-dev libgl1-mesa-dri fonts-lato fonts-dejavu-core \
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev xfonts-base
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 root=$(pwd)
 jobs=$(nproc)
 
-./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev \
+./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libpulse-dev libgl-dev libglu1-mesa-dev \
   libfreetype-dev libfontconfig-dev libpng-dev libgl1-mesa-dri fonts-lato fonts-dejavu-core \
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
   libgtest-dev clang libclang-rt-14-dev \

@@ -7,6 +7,7 @@
 // device can be opened, and the device that plays is opened when the ring is handed over:
 // the stream then begins with the ring's first block.
 #include "platform/audio.h"
+#include "platform/sdl/pulse_latency.h"
 #include "platform/sdl/quiet_standard_error.h"
 
 #include "music/audio_device.h"
@@ -24,6 +25,11 @@ struct SdlAudio {
     const std::uint8_t* ring = nullptr; // the player's ring; read only inside the callback
     std::uint32_t ringBytes = 0;
     std::atomic<std::uint64_t> bytesPlayed{0};
+    // The last chunk handed over: the bytes before it and the moment it was asked for, on
+    // SDL's performance counter (0: none yet). SDL says nothing of the latency after it, so
+    // the chunk is taken to start playing as it is asked for.
+    std::atomic<std::uint64_t> chunkStart{0};
+    std::atomic<std::uint64_t> chunkAskedAt{0};
 };
 
 SdlAudio sdlAudio;
@@ -35,6 +41,9 @@ void fillChunk(void* user, Uint8* stream, int length) {
         return;
     }
     std::uint64_t played = audio->bytesPlayed.load();
+    audio->chunkAskedAt.store(0); // while the two change together
+    audio->chunkStart.store(played);
+    audio->chunkAskedAt.store(SDL_GetPerformanceCounter());
     std::uint32_t at = static_cast<std::uint32_t>(played % audio->ringBytes);
     int left = length;
     Uint8* out = stream;
@@ -76,15 +85,24 @@ void* openDevice(std::int32_t rate, AudioRefill /*refill: the mixing thread refi
     return &sdlAudio;
 }
 
+std::uint64_t handedBytes() {
+    return sdlAudio.bytesPlayed.load();
+}
+
 void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     auto* audio = static_cast<SdlAudio*>(device);
     if (audio->id != 0) SDL_CloseAudioDevice(audio->id);
     audio->ring = reinterpret_cast<const std::uint8_t*>(ring);
     audio->ringBytes = frames > 0 ? static_cast<std::uint32_t>(frames) * 4u : 0u;
     audio->bytesPlayed.store(0);
+    audio->chunkAskedAt.store(0);
     QuietStandardError quiet;
     audio->id = SDL_OpenAudioDevice(nullptr, 0, &audio->format, nullptr, 0);
-    if (audio->id != 0) SDL_PauseAudioDevice(audio->id, 0);
+    if (audio->id == 0) return;
+    // Where SDL plays through PulseAudio, the server tells the stream's latency.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && std::strcmp(driver, "pulseaudio") == 0) startLatencyWatch(handedBytes);
+    SDL_PauseAudioDevice(audio->id, 0);
 }
 
 bool position(void* device, std::uint64_t* bytesPlayed) {
@@ -92,13 +110,37 @@ bool position(void* device, std::uint64_t* bytesPlayed) {
     return true;
 }
 
+// Where the server has said what it played, from its latest answer on; before that, the chunk
+// being played, as far as the time since it was asked for has got through it. Never past what
+// has been handed over.
+bool heardMilliseconds(void* device, double* milliseconds) {
+    auto* audio = static_cast<SdlAudio*>(device);
+    if (audio->format.freq <= 0) return false;
+    const double bytesPerMs = audio->format.freq * 4 / 1000.0;
+    const double nowMs =
+        double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
+    const double handed = double(audio->bytesPlayed.load()) / bytesPerMs;
+    double at = 0.0;
+    if (!heardNow(&at)) {
+        const std::uint64_t askedAt = audio->chunkAskedAt.load();
+        const std::uint64_t start = audio->chunkStart.load();
+        if (askedAt == 0 || audio->chunkAskedAt.load() != askedAt) return false;
+        at = double(start) / bytesPerMs + nowMs -
+             double(askedAt) * 1000.0 / double(SDL_GetPerformanceFrequency());
+    }
+    *milliseconds = at < handed ? at : handed;
+    return true;
+}
+
 void resetDevice(void* device) {
     auto* audio = static_cast<SdlAudio*>(device);
+    stopLatencyWatch();
     if (audio->id != 0) SDL_CloseAudioDevice(audio->id); // waits for a running callback
     audio->id = 0;
     audio->ring = nullptr;
     audio->ringBytes = 0;
     audio->bytesPlayed.store(0);
+    audio->chunkAskedAt.store(0);
 }
 
 void closeDevice(void* device) {
@@ -121,6 +163,7 @@ void installAudioDevice() {
     device.reset = resetDevice;
     device.close = closeDevice;
     device.raiseThreadPriority = raiseThreadPriority;
+    device.heardMilliseconds = heardMilliseconds;
     setAudioDevice(device);
 }
 
