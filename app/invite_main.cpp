@@ -6,12 +6,15 @@
 #include "app/questions.h"
 #include "app/shader_warm_up.h"
 #include "app/show.h"
+#include "music/sound_output.h"
 #include "platform/audio.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,6 +42,16 @@ void askStartQuestions(bool* fullScreenAnswer, bool* musicAnswer) {
     *musicAnswer = music != Reply::No;
 }
 
+// The display gone in the middle of the show: not even the window may be closed, so the show
+// ends here, with its line, the mixing thread stopped and the device closed first.
+[[noreturn]] void displayLostDuringTheShow(const char* why) {
+    tellOnStandardError(std::string("the display was lost during the show (") + why +
+                        "): the show ends");
+    closeOutput();
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
 // The warm-up's copy goes when the show does, on every way out.
 struct WarmUpEnds {
     ~WarmUpEnds() { endShaderWarmUp(); }
@@ -61,6 +74,7 @@ int inviteMain() {
     bool fullScreenAnswer = false, musicAnswer = false;
     askStartQuestions(&fullScreenAnswer, &musicAnswer);
     if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
+    platform::onDisplayLost(displayLostDuringTheShow);
     if (!startShow(fullScreenAnswer, musicAnswer)) {
         if (int signal = platform::stopSignal()) return platform::stopExitCode(signal);
         return windowCreationDeclined() ? 0 : 1;

@@ -75,6 +75,12 @@ uint32_t refillFromDevice(uint64_t bytesPlayed) {
 
 } // namespace
 
+SoundOutput::~SoundOutput() {
+    if (!thread.joinable()) return;
+    stopRequested = 1;
+    thread.join();
+}
+
 void setAudioDevice(const AudioDevice& device) {
     if (device.open && device.play && device.position && device.reset && device.close) {
         audioDevice = device;

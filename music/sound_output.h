@@ -65,6 +65,11 @@ struct SoundOutput {
     int32_t rampLength = 0;                // frames of a gain ramp (128 at 44,100 Hz)
     float rampReciprocal = 0.0f;           // 1 / rampLength
     void* mixAllocation = nullptr;         // the zero-filled block mixBuffer lies in
+
+    // Where the program ends without stopping the mixing thread (exit called from a library,
+    // or from anywhere else), the thread is stopped here: a std::thread destroyed while it
+    // runs would end the program with std::terminate.
+    ~SoundOutput();
 };
 
 extern SoundOutput soundOutput;

@@ -25,6 +25,15 @@ void closeDisplay();
 // still there, or where the system cannot tell.
 bool displayLost(std::string* why);
 
+// What the program does when the display goes away while it runs (the X server ends, its
+// connection breaks): nothing may touch the display again, not even to close a window, so
+// `handler` gets what could not be reached and ends the process itself, never returning.
+// Until one is set, and where `handler` is null, the program says "the display was lost
+// (WHY)" on standard error and ends with exit code 1. Where displays do not go away, nothing
+// happens.
+using DisplayLostHandler = void (*)(const char* why);
+void onDisplayLost(DisplayLostHandler handler);
+
 // The capture tool draws without being seen, and may run where only an off-screen display
 // exists; the show may not. Off by default.
 void allowOffscreenDisplay(bool allowed);

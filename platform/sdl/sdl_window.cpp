@@ -8,8 +8,12 @@
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/sdl/sdl_native.h"
 
+#include "platform/process.h"
+
 #include <X11/Xlib.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/socket.h>
 
@@ -37,6 +41,22 @@ SDL_Window* fullScreenWindow = nullptr;
 WindowProcedure windowProcedure = nullptr; // SDL sends nothing past the queue: kept, not called
 bool offscreenAllowed = false;
 Display* displayWatch = nullptr; // see registerWindowClass
+DisplayLostHandler displayLostHandler = nullptr;
+
+std::string unreachableDisplay() {
+    const char* name = SDL_getenv("DISPLAY");
+    return std::string("the X display ") + (name ? name : "") + " cannot be reached";
+}
+
+// Xlib's answer to a broken connection, wherever a call meets it: its own would print its
+// line and exit, running the static destructors with the mixing thread still at work.
+int connectionBroken(Display*) {
+    const std::string why = unreachableDisplay();
+    if (displayLostHandler) displayLostHandler(why.c_str());
+    std::fprintf(stderr, "%s: the display was lost (%s)\n", programName(), why.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 
 bool setFormatAttributes(int colorBits, int depthBits) {
     int channel = colorBits >= 24 ? 8 : 5;
@@ -111,7 +131,12 @@ bool registerWindowClass(const char* /*className*/) {
     // might reach another server that has taken the display number since.
     if (!displayWatch && driver && SDL_strcmp(driver, "x11") == 0)
         displayWatch = XOpenDisplay(display);
+    if (driver && SDL_strcmp(driver, "x11") == 0) XSetIOErrorHandler(connectionBroken);
     return true;
+}
+
+void onDisplayLost(DisplayLostHandler handler) {
+    displayLostHandler = handler;
 }
 
 void closeDisplay() {
@@ -128,8 +153,7 @@ bool displayLost(std::string* why) {
     const ssize_t n = recv(ConnectionNumber(displayWatch), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)))
         return false;
-    const char* name = SDL_getenv("DISPLAY");
-    *why = std::string("the X display ") + (name ? name : "") + " cannot be reached";
+    *why = unreachableDisplay();
     return true;
 }
 

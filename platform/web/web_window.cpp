@@ -86,6 +86,7 @@ void allowOffscreenDisplay(bool) {}
 bool displayLost(std::string*) {
     return false;
 }
+void onDisplayLost(DisplayLostHandler) {}
 
 const char* lastWindowError() {
     return theContext.handle < 0 ? "the browser has no WebGL for the canvas" : "";

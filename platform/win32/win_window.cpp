@@ -17,6 +17,7 @@ void allowOffscreenDisplay(bool) {}
 bool displayLost(std::string*) {
     return false;
 }
+void onDisplayLost(DisplayLostHandler) {}
 
 // The system's text for the calling thread's last error code.
 const char* lastWindowError() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -489,6 +490,21 @@ TEST_F(SoundOutputTest, StopRightAfterPlayEndsTheThreadEvenBeforeItRan) {
         EXPECT_EQ(soundOutput.threadEnded, 1);
         EXPECT_FALSE(soundOutput.thread.joinable());
     }
+}
+
+// exit() called with the mixing thread running (a library's answer to a broken display
+// connection is one) ends the process with its own code, the thread stopped by the output's
+// static destructor rather than std::terminate aborting it.
+TEST_F(SoundOutputTest, AnExitWhileTheThreadRunsEndsWithItsOwnCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            initOutput(44100);
+            static Song song = makeSong(busyTick);
+            playSong(&song);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(SoundOutputTest, PlayingAgainResetsTheDeviceBeforeTheOldRingGoes) {

@@ -38,6 +38,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -149,6 +150,14 @@ void takeFrame(const CaptureFrame& frame, void* user) {
     c.progress->update(k + 1, frame.elapsedMs / 1000.0);
 }
 
+// The display gone in the middle of the capture: nothing may touch it again, so the capture
+// ends here, leaving no temporary behind.
+[[noreturn]] void displayLostDuringTheCapture(const char* why) {
+    std::fprintf(stderr, "invite-capture: the display was lost during the capture (%s)\n", why);
+    tools::removeTemporaries();
+    std::_Exit(1);
+}
+
 // Why the listing could not all be written on standard output (its reader went away, a full
 // disk), or "" when it could.
 std::string listingFailure() {
@@ -220,6 +229,7 @@ int main(int argc, char** argv) {
 
     Capture capture;
     capture.options = &options;
+    platform::onDisplayLost(displayLostDuringTheCapture);
     if (!startCapture(schedule, options.listing)) {
         const char* why = platform::lastWindowError();
         std::fprintf(stderr, "invite-capture: the window could not be opened%s%s\n",
