@@ -8,11 +8,11 @@
 #include "platform/window.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -28,7 +28,8 @@ void drawAt(double seconds) {
 }
 
 // A note beside the driver's shader cache that the copy has filled it: the driver, its version
-// and this program's file, which the cache's contents are good for.
+// and this program's file, which the cache's contents are good for, then the entries the
+// cache held once filled.
 struct Stamp {
     std::string folder; // the cache's folder; empty where it cannot be named (no note)
     std::string path;   // the note's file in it
@@ -49,34 +50,31 @@ Stamp stampForThisCopy() {
     return stamp;
 }
 
+// The longest note there is: the driver's name and version, the program's file, a count.
+constexpr std::size_t LONGEST_NOTE = 640;
+
 // Whether an earlier copy filled the cache for this driver and this program, and the cache
-// is still there. Plain C I/O: streams and paths would pull the C++ library's whole locale
-// machinery into the Windows program.
+// still holds it: a cache emptied since (or one that holds less than half of what it held)
+// counts as gone.
 bool cacheWarm(const Stamp& stamp) {
     if (stamp.path.empty() || !stamp.programKnown) return false;
-    struct stat cache;
-    const std::string cacheFolder = stamp.folder + "/mesa_shader_cache";
-    if (stat(cacheFolder.c_str(), &cache) != 0 || !S_ISDIR(cache.st_mode)) return false;
-    std::FILE* in = std::fopen(stamp.path.c_str(), "rb");
-    if (!in) return false;
-    std::string written;
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        written.append(buffer, n);
-    std::fclose(in);
-    return written == stamp.text;
+    std::string note;
+    if (!platform::readNote(stamp.path, LONGEST_NOTE, &note)) return false;
+    if (note.compare(0, stamp.text.size(), stamp.text) != 0) return false;
+    const std::string count = note.substr(stamp.text.size());
+    char* end = nullptr;
+    const long filled = std::strtol(count.c_str(), &end, 10);
+    if (count.empty() || count[0] < '0' || count[0] > '9' ||
+        end != count.c_str() + count.size() - 1 || *end != '\n')
+        return false;
+    return platform::shaderCacheEntries(stamp.folder) >= std::max(1L, filled / 2);
 }
 
 // Written once the cache holds everything, whole or not at all.
 void writeStamp(const Stamp& stamp) {
     if (stamp.path.empty()) return;
-    const std::string partial = stamp.path + ".partial";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) return;
-    bool written = std::fwrite(stamp.text.data(), 1, stamp.text.size(), out) == stamp.text.size();
-    written = std::fclose(out) == 0 && written;
-    if (!written) return;
-    if (std::rename(partial.c_str(), stamp.path.c_str()) != 0) std::remove(partial.c_str());
+    platform::writeNote(
+        stamp.path, stamp.text + std::to_string(platform::shaderCacheEntries(stamp.folder)) + "\n");
 }
 
 // The driver writes its cache in the background: it has written everything once the context

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -120,13 +122,78 @@ void endBackgroundProcess() {
 }
 
 std::string shaderCacheFolder() {
-    for (const char* name : {"MESA_SHADER_CACHE_DIR", "XDG_CACHE_HOME"}) {
-        const char* folder = std::getenv(name);
-        if (folder && folder[0] == '/') return folder;
+    for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR", "XDG_CACHE_HOME"})
+        if (const char* folder = std::getenv(name)) return folder;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    struct passwd entry, *found = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || !found->pw_dir[0]) return "";
+    return std::string(found->pw_dir) + "/.cache";
+}
+
+long shaderCacheEntries(const std::string& folder) {
+    const std::string cache = folder + "/mesa_shader_cache";
+    DIR* top = opendir(cache.c_str());
+    if (!top) return 0;
+    long entries = 0;
+    while (dirent* sub = readdir(top)) {
+        if (sub->d_name[0] == '.') continue;
+        DIR* part = opendir((cache + "/" + sub->d_name).c_str());
+        if (!part) continue; // a file of the cache's own, such as its index
+        while (dirent* file = readdir(part))
+            if (file->d_name[0] != '.') ++entries;
+        closedir(part);
     }
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.cache";
-    return "";
+    closedir(top);
+    return entries;
+}
+
+bool readNote(const std::string& path, std::size_t most, std::string* text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat file;
+    bool ok = fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_size >= 0 &&
+              static_cast<unsigned long long>(file.st_size) <= most;
+    // Read one byte more than allowed: a file that has grown since is no note either.
+    std::vector<char> bytes(most + 1);
+    std::size_t got = 0;
+    while (ok && got < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    close(fd);
+    if (!ok || got > most) return false;
+    text->assign(bytes.data(), got);
+    return true;
+}
+
+bool writeNote(const std::string& path, const std::string& text) {
+    const std::string partial = path + ".partial";
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = open(partial.c_str(), flags, 0644);
+    // Left by a copy that was killed, or planted: the name itself goes (a link, not what it
+    // leads to), and the temporary is made anew.
+    if (fd < 0 && errno == EEXIST && unlink(partial.c_str()) == 0)
+        fd = open(partial.c_str(), flags, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += std::size_t(n);
+    }
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(partial.c_str());
+    return ok;
 }
 
 std::string programFileIdentity() {

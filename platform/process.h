@@ -3,6 +3,7 @@
 // SIGTERM) and its name in the lines it writes to standard error. Every program calls
 // ensureStandardStreams and then installStopSignals first thing in main, before it opens a
 // file or starts a thread.
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -51,11 +52,27 @@ bool startBackgroundProcess(void (*work)());
 // Ends the process that startBackgroundProcess started, if it still runs, and waits for it.
 void endBackgroundProcess();
 
-// The folder in which the graphics driver keeps its shader cache, as Mesa finds it:
-// MESA_SHADER_CACHE_DIR, else XDG_CACHE_HOME, else HOME/.cache (the shaders themselves lie in
-// its "mesa_shader_cache"). Empty where none can be named, and where the platform makes no
-// copies of the program.
+// The folder in which the graphics driver keeps its shader cache, as Mesa finds it: the
+// value of MESA_SHADER_CACHE_DIR where it is set (else of the older MESA_GLSL_CACHE_DIR),
+// else of XDG_CACHE_HOME, else ".cache" in the home folder of the password database (HOME
+// plays no part); a relative value is taken from the working folder, as Mesa takes it. The
+// shaders themselves lie in its "mesa_shader_cache". Empty where none can be named (a
+// variable set to nothing turns Mesa's cache off), and where the platform makes no copies of
+// the program.
 std::string shaderCacheFolder();
+
+// The entries of the shader cache in `folder` (the files in the subfolders of its
+// "mesa_shader_cache", one for each program the driver compiled); 0 where there are none.
+long shaderCacheEntries(const std::string& folder);
+
+// A note of a few lines that the program leaves for a later run of itself (the warm-up's,
+// beside the shader cache). readNote reads it only from a regular file of at most `most`
+// bytes, opened without following a link and without waiting (a FIFO, a device or a link
+// planted in its place is no note). writeNote puts `text` in place whole or not at all: under
+// a temporary name beside it (PATH.partial), made anew, never through a link, removed when a
+// write fails, then renamed over `path`. False on failure, where nothing is left behind.
+bool readNote(const std::string& path, std::size_t most, std::string* text);
+bool writeNote(const std::string& path, const std::string& text);
 
 // This program's file as it is now (its size and modification time), which a new build
 // changes. Empty where it cannot be told.

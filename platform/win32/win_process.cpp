@@ -38,6 +38,18 @@ std::string shaderCacheFolder() {
     return "";
 }
 
+long shaderCacheEntries(const std::string&) {
+    return 0;
+}
+
+bool readNote(const std::string&, std::size_t, std::string*) {
+    return false;
+}
+
+bool writeNote(const std::string&, const std::string&) {
+    return false;
+}
+
 std::string programFileIdentity() {
     return "";
 }

@@ -2,7 +2,10 @@
 # scene ahead of it in a window that is never mapped, and fills the driver's shader cache with
 # everything the whole show compiles (what a capture of the whole show leaves in a fresh
 # cache); the copy ends by itself, leaves a note that the cache is filled, draws nothing when
-# a later show finds that note, and goes when the show is killed.
+# a later show finds that note, and goes when the show is killed. The note is never written
+# through a link planted in its way; a note that is a FIFO or a link to an endless file is no
+# note (the copy neither waits nor reads without end); and a cache emptied since counts as
+# gone.
 . "$(dirname "$0")/lib.sh"
 start_xvfb
 WARM_UP_TITLE="Tremavolk Invite! warm-up"
@@ -50,6 +53,10 @@ MESA_SHADER_CACHE_DIR="$WORK/whole" "$BUILD/invite-capture" --out "$WORK/frames"
 [ -s "$WORK/whole.list" ] || fail "the driver keeps no shader cache here: nothing to check"
 
 export MESA_SHADER_CACHE_DIR="$WORK/cache"
+# A link planted at the note's temporary name, to a file of someone else's.
+mkdir -p "$WORK/cache"
+echo "someone else's" >"$WORK/victim"
+ln -s "$WORK/victim" "$WORK/cache/tremavolk-invite-warm-up.partial"
 start_show_with_copy "the show's" "the show"
 # Until the copy is done: its window, whenever it is there, stays unmapped.
 wait_for_copy "$copy" check_unmapped || fail "the copy was still drawing after 120 s"
@@ -65,7 +72,11 @@ echo "ok: the copy drew unseen and left all $(wc -l <"$WORK/whole.list") of the 
 STAMP="$WORK/cache/tremavolk-invite-warm-up"
 [ -f "$STAMP" ] || fail "the copy left no note that the cache is filled"
 head -n 1 "$STAMP" | grep -q llvmpipe || fail "the note does not name the driver: $(head -c 200 "$STAMP")"
-[ "$(wc -l <"$STAMP")" = 3 ] || fail "the note is not three lines: $(head -c 200 "$STAMP")"
+[ "$(wc -l <"$STAMP")" = 4 ] || fail "the note is not four lines: $(head -c 200 "$STAMP")"
+[ "$(sed -n 4p "$STAMP")" -gt 0 ] || fail "the note counts no entries of the cache: $(sed -n 4p "$STAMP")"
+[ ! -L "$STAMP" ] || fail "the note is a link: $(readlink "$STAMP")"
+[ "$(cat "$WORK/victim")" = "someone else's" ] || fail "the note was written through the planted link"
+[ ! -e "$WORK/cache/tremavolk-invite-warm-up.partial" ] || fail "the note's temporary was left"
 
 # The next show on the same cache: its copy finds the note and draws nothing (the note, which
 # a copy that draws writes again at its end, stays as it was), and ends by itself.
@@ -79,6 +90,26 @@ wait_app 10
 [ "$(stat -c %y "$STAMP"; sha1sum <"$STAMP")" = "$stamped" ] ||
   fail "the second copy wrote its note again: it drew the show a second time"
 echo "ok: on a filled cache the next copy drew nothing"
+
+# What a copy makes of a note in the way (it draws, and a note of its own takes the place) and
+# of a cache emptied since the note was written (it draws again).
+for case in fifo zero emptied; do
+  case $case in
+  fifo) rm -f "$STAMP" && mkfifo "$STAMP" ;;
+  zero) rm -f "$STAMP" && ln -s /dev/zero "$STAMP" ;;
+  emptied) rm -rf "$WORK/cache/mesa_shader_cache"/* ;;
+  esac
+  start_show_with_copy "the $case show's" "the $case show"
+  wait_for_copy "$copy" true || fail "$case: the copy was still running after 120 s"
+  press "$id" space
+  wait_app 10
+  [ "$RC" = 0 ] || fail "$case: exit code $RC after the key, expected 0"
+  [ -f "$STAMP" ] && [ ! -L "$STAMP" ] || fail "$case: the copy left no note of its own"
+  [ "$(stat -c %y "$STAMP"; sha1sum <"$STAMP")" != "$stamped" ] ||
+    fail "$case: the copy drew nothing"
+  stamped=$(stat -c %y "$STAMP"; sha1sum <"$STAMP")
+done
+echo "ok: a FIFO or an endless file as the note, and an emptied cache, make the copy draw"
 
 # Killed with the show: the copy goes too.
 export MESA_SHADER_CACHE_DIR="$WORK/cache2"
