@@ -23,11 +23,12 @@ set(dist_out ${CMAKE_BINARY_DIR}/dist)
 if(WIN32)
   find_program(INVITE_GROFF groff)
   find_program(INVITE_WIN_STRIP x86_64-w64-mingw32-strip)
+  find_program(INVITE_PYTHON python3)
   set(archive_name tremavolk-invite-${PROJECT_VERSION}-win64)
   add_custom_target(windows_archive
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
             -DNAME=${archive_name} -DVERSION=${PROJECT_VERSION} -DDATE=${INVITE_RELEASE_DATE}
-            -DGROFF=${INVITE_GROFF} -DSTRIP=${INVITE_WIN_STRIP}
+            -DGROFF=${INVITE_GROFF} -DSTRIP=${INVITE_WIN_STRIP} -DPYTHON=${INVITE_PYTHON}
             -P ${CMAKE_SOURCE_DIR}/cmake/windows_archive.cmake
     DEPENDS invite xmrender
     BYPRODUCTS ${CMAKE_BINARY_DIR}/${archive_name}.zip

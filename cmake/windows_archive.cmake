@@ -1,5 +1,5 @@
 # cmake -DSOURCE=... -DBUILD=... -DNAME=... -DVERSION=... -DDATE=... -DGROFF=... -DSTRIP=...
-#       -P windows_archive.cmake
+#       -DPYTHON=... -P windows_archive.cmake
 # Makes BUILD/NAME.zip, the Windows archive: one folder NAME holding invite.exe and xmrender.exe
 # (stripped, as shipped), README.txt (what it is, how to run it, the keys), xmrender.txt (the
 # module renderer's manual page as text), LICENSE.txt and, in LICENSES\, the licences of what
@@ -12,6 +12,9 @@ foreach(var SOURCE BUILD NAME VERSION DATE)
 endforeach()
 if(NOT STRIP)
   message(FATAL_ERROR "x86_64-w64-mingw32-strip was not found: the archive ships stripped programs")
+endif()
+if(NOT PYTHON)
+  message(FATAL_ERROR "python3 was not found: it writes the archive (cmake/write_zip.py)")
 endif()
 if(NOT GROFF)
   message(FATAL_ERROR "groff was not found: it writes xmrender's manual as text (groff-base)")
@@ -33,8 +36,15 @@ set(folder ${stage}/${NAME})
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${folder}/LICENSES)
 
+# The programs' headers dated the release day too (strip takes the date from
+# SOURCE_DATE_EPOCH), not the moment they were stripped.
+string(REPLACE "-" ";" day "${DATE}")
+execute_process(COMMAND ${PYTHON} -c
+  "import calendar, sys; print(calendar.timegm(tuple(map(int, sys.argv[1:])) + (0, 0, 0)))"
+  ${day} OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
 foreach(program invite xmrender)
-  execute_process(COMMAND ${STRIP} -o ${folder}/${program}.exe ${BUILD}/${program}.exe
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch}
+    ${STRIP} -o ${folder}/${program}.exe ${BUILD}/${program}.exe
     RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "${program}.exe could not be stripped")
@@ -84,11 +94,10 @@ foreach(i RANGE 0 ${last} 2)
   write_text(${folder}/LICENSES/${name} "${text}")
 endforeach()
 
-# The same archive from the same programs: every file dated the release day.
-file(REMOVE ${BUILD}/${NAME}.zip)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${BUILD}/${NAME}.zip --format=zip
-  --mtime=${DATE} ${NAME}
-  WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
+# The same archive from the same programs: every file dated the release day, nothing else of
+# this machine's (other times, owners) recorded.
+execute_process(COMMAND ${PYTHON} ${SOURCE}/cmake/write_zip.py ${BUILD}/${NAME}.zip ${folder}
+  ${DATE} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${NAME}.zip could not be written")
 endif()

@@ -27,7 +27,7 @@ fi
 ./tools/ensure_packages.sh g++ cmake make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev \
   libfreetype-dev libfontconfig-dev libpng-dev libgl1-mesa-dri fonts-lato fonts-dejavu-core \
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libx11-dev \
-  xvfb xauth g++-mingw-w64-x86-64-posix groff-base emscripten
+  xvfb xauth g++-mingw-w64-x86-64-posix groff-base python3 emscripten
 rm -f "$out"/tremavolk-invite_*.deb "$out"/tremavolk-invite-*-win64.zip "$out/invite.html" \
   "$out/screenshot.png" "$out/SHA256SUMS"
 builds=$root/build-release
