@@ -21,6 +21,11 @@ constexpr std::uint8_t CHANGE_FREQUENCY = 1;
 constexpr std::uint8_t CHANGE_VOLUME = 2;
 constexpr std::uint8_t CHANGE_PAN = 4;
 constexpr std::uint8_t CHANGE_TRIGGER = 8;
+// The volume or panning was set, not moved: the voice takes its new gains at once (within
+// the short ramp a new note has). Without it, a change of this tick (a slide, the tremolo,
+// an envelope, the fade-out) glides to its new gains over the whole tick, as the tracker
+// plays it.
+constexpr std::uint8_t CHANGE_JUMP = 16;
 constexpr std::uint8_t CHANGE_STOP = 32;
 
 struct Channel {
@@ -52,7 +57,6 @@ struct Channel {
     std::int32_t autoVibratoPos;   // 0..255
     std::int32_t autoVibratoSweep; // ticks of auto-vibrato so far, capped at the instrument's sweep
     std::uint8_t keyReleased;      // 1 after key-off
-    std::uint8_t keyReleasedNow;   // 1 from a key-off to the envelopes' step of its tick
     std::uint8_t instrument;       // instrument of the note playing, 0-based
     std::uint8_t nextInstrument;   // the last instrument number a cell named (minus 1): the
                                    // next note plays it; a cell without a note only names it

@@ -110,10 +110,9 @@ void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind w
                 channel.changes |= e.changeFlag;
                 return;
             }
-            if ((e.type & ENVELOPE_SUSTAIN) && e.point == e.sustain &&
-                (!channel.keyReleased || channel.keyReleasedNow)) {
-                // The tick does not advance: the envelope holds here until the tick after
-                // the key-off (a loop is left on the key-off's own tick).
+            if ((e.type & ENVELOPE_SUSTAIN) && e.point == e.sustain && !channel.keyReleased) {
+                // The tick does not advance: the envelope holds here until the key-off, whose
+                // own tick moves on (and glides to the next value over the tick after it).
                 e.value = pointValue(p[e.point]);
                 channel.changes |= e.changeFlag;
                 return;
@@ -144,7 +143,6 @@ void stepEnvelopesAndFadeOut(Channel& c, const Instrument& instrument) {
         if (c.fadeoutVolume < 0) c.fadeoutVolume = 0;
         c.changes |= CHANGE_VOLUME;
     }
-    c.keyReleasedNow = 0;
 }
 
 void setEnvelopePosition(Channel& channel, const Instrument& instrument, EnvelopeKind which,

@@ -43,6 +43,21 @@ inline float gainOf(int32_t gain256) {
     return float(gain256) * (1.0f / 256.0f) * INV_255;
 }
 
+// The change of a gain per frame of a ramp that takes a gain difference (x 256) over the frames
+// whose reciprocal is given, on the scale where gain 255 is 1.0, in single precision. The long
+// ramps of gains that glide over a tick have tiny steps: those are held to whole multiples of
+// 2^-50, so that every running sum of a ramp stays exact in double precision (gains are
+// multiples of 2^-40 below 2) and the vector kernels, which take the gains in closed form, play
+// the same bits as the running sum. The steps of the short ramps are left as they are: all lie
+// above 2^-26, where a float is such a multiple already.
+inline float rampStep(int32_t difference, double reciprocal) {
+    if (difference == 0) return 0.0f;
+    const double exact = difference * (1.0 / 256.0) * double(INV_255) * reciprocal;
+    const float step = float(exact);
+    if (std::fabs(step) >= 0x1p-26f) return step;
+    return float(std::ldexp(std::nearbyint(std::ldexp(exact, 50)), -50));
+}
+
 inline uint64_t advance(uint64_t p, uint64_t step, bool backward) {
     p &= STEP_MASK;
     return backward ? p - step : p + step;
@@ -239,8 +254,8 @@ void stopVoice(Voice& voice) {
     voice.positionFraction = 0;
 }
 
-void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& format,
-              MixerKernels kernels) {
+void mixVoice(Voice& voice, float* output, int32_t frames, int32_t framesToNextTick,
+              const MixFormat& format, MixerKernels kernels) {
     const Sample& sample = *voice.sample;
     const int16_t* data = sample.data;
     if (data == nullptr) { // nothing to play (an empty sample): the run is empty, the voice ends
@@ -282,12 +297,16 @@ void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& form
             // Both gains are x 256: the difference is scaled back exactly by 1/256.
             const int32_t dl = voice.leftVolume - voice.rampLeft;
             const int32_t dr = voice.rightVolume - voice.rampRight;
-            voice.rampDeltaLeft =
-                dl != 0 ? float(dl * (1.0 / 256.0) * double(INV_255) * rampReciprocal) : 0.0f;
-            voice.rampDeltaRight =
-                dr != 0 ? float(dr * (1.0 / 256.0) * double(INV_255) * rampReciprocal) : 0.0f;
-            ramp = (dl != 0 || dr != 0) && rampLength > 0;
-            voice.rampCount = ramp ? rampLength : 0;
+            // Gains that glide take the frames left up to the next tick, the others the short
+            // ramp of the output format.
+            const int32_t untilTick = framesToNextTick - (frames - remaining);
+            const bool glide = voice.rampOverTick && untilTick > 0 && rampLength > 0;
+            const int32_t length = glide ? untilTick : rampLength;
+            const double reciprocal = glide ? 1.0 / untilTick : rampReciprocal;
+            voice.rampDeltaLeft = rampStep(dl, reciprocal);
+            voice.rampDeltaRight = rampStep(dr, reciprocal);
+            ramp = (dl != 0 || dr != 0) && length > 0;
+            voice.rampCount = ramp ? length : 0;
             if (!ramp && rampLength <= 0) { // no ramp length set: gains jump
                 voice.rampLeft = voice.leftVolume;
                 voice.rampRight = voice.rightVolume;
@@ -354,11 +373,12 @@ void mixVoice(Voice& voice, float* output, int32_t frames, const MixFormat& form
 
 } // namespace
 
-void mixVoices(float* output, int32_t frames, const MixFormat& format) {
+void mixVoices(float* output, int32_t frames, const MixFormat& format, int32_t framesToNextTick) {
     if (frames <= 0 || output == nullptr) return;
     const MixerKernels kernels = mixerKernels();
     for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
-        if (voices[i].sample != nullptr) mixVoice(voices[i], output, frames, format, kernels);
+        if (voices[i].sample != nullptr)
+            mixVoice(voices[i], output, frames, framesToNextTick, format, kernels);
     }
 }
 

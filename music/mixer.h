@@ -12,8 +12,11 @@
 // Adds `frames` frames of every sounding voice to `output` (two floats per frame, left first),
 // which it does not clear, and advances each voice's position, direction and gain ramp by
 // exactly that many frames, or stops the voice at the end of a non-looping sample. A gain
-// change ramps over format.rampLength frames. Nothing for frames <= 0.
-void mixVoices(float* output, int32_t frames, const MixFormat& format);
+// change ramps over format.rampLength frames; one that glides (Voice::rampOverTick) over the
+// framesToNextTick frames from the start of this call to the next sequencer tick, or over
+// rampLength when that is not given (0). Nothing for frames <= 0.
+void mixVoices(float* output, int32_t frames, const MixFormat& format,
+               int32_t framesToNextTick = 0);
 
 // Which inner loops mixVoices runs: the 8-wide AVX-512 kernels or the 4-wide AVX2 kernels
 // where the build has them and the processor runs them (the widest, checked on first use),

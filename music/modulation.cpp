@@ -93,7 +93,7 @@ void tremor(Channel& channel) {
     }
     channel.tremorSilent = channel.tremorPhaseOn ? 0 : 1;
     if (channel.tremorSilent) channel.volumeDelta = -channel.volume;
-    channel.changes |= CHANGE_VOLUME;
+    channel.changes |= CHANGE_VOLUME | CHANGE_JUMP; // it switches the channel on or off
 }
 
 void advanceVibrato(Channel& c) {

@@ -61,19 +61,19 @@ void extendedEffect(Channel& c, const RowContext& row) {
         break;
     case EXTENDED_SET_PANNING:
         c.pan = y * 16;
-        c.changes |= CHANGE_PAN;
+        c.changes |= CHANGE_PAN | CHANGE_JUMP;
         break;
     case EXTENDED_FINE_VOLUME_UP:
         rememberNonZero(c.fineVolumeUpSlide, y);
         c.volume += c.fineVolumeUpSlide;
         if (c.volume > 64) c.volume = 64;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         break;
     case EXTENDED_FINE_VOLUME_DOWN: // EB0 repeats the last EBy, never an EAy
         rememberNonZero(c.fineVolumeDownSlide, y);
         c.volume -= c.fineVolumeDownSlide;
         if (c.volume < 0) c.volume = 0;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         break;
     case EXTENDED_NOTE_DELAY: // the note starts on tick y; until then the previous one sounds on.
                               // ED0 plays the note now, as a cell without delay does.
@@ -94,7 +94,7 @@ void extendedEffect(Channel& c, const RowContext& row) {
     case EXTENDED_NOTE_CUT: // EC0 cuts at once, over the volume column's volume (ECy later)
         if (y == 0) {
             c.volume = 0;
-            c.changes |= CHANGE_VOLUME;
+            c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         }
         break;
     default: // E0y, EFy: nothing on tick 0
@@ -151,7 +151,7 @@ void rowEffect(Channel& c, const RowContext& row) {
         break;
     case EFFECT_SET_PANNING:
         c.pan = param;
-        c.changes |= CHANGE_PAN;
+        c.changes |= CHANGE_PAN | CHANGE_JUMP;
         break;
     case EFFECT_SAMPLE_OFFSET: { // an offset past the sample's end stops the voice
         // It belongs to the note that starts on its row: without one (no note, a tone
@@ -177,7 +177,7 @@ void rowEffect(Channel& c, const RowContext& row) {
         break;
     case EFFECT_SET_VOLUME: // with no upper limit: above 64 plays louder than full volume
         c.volume = param;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         break;
     case EFFECT_PATTERN_BREAK:
         patternBreak(song, param, row.jumped);
@@ -194,7 +194,7 @@ void rowEffect(Channel& c, const RowContext& row) {
         break;
     case EFFECT_GLOBAL_VOLUME:
         song->globalVolume = param > 64 ? 64 : param;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         break;
     case EFFECT_GLOBAL_VOLUME_SLIDE:
         rememberNonZero(song->globalVolumeSlide, param);
@@ -227,7 +227,7 @@ void rowEffect(Channel& c, const RowContext& row) {
             c.tremorOff = y + 1;
         }
         if (c.tremorSilent) c.volumeDelta = -c.volume;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         break;
     case EFFECT_EXTRA_FINE_PORTA:
         if (x == 1) {
@@ -268,12 +268,11 @@ void rememberSoundedNote(Channel& c) {
 }
 
 void releaseKey(Channel& c, const Instrument& instrument) {
-    if (!c.keyReleased) c.keyReleasedNow = 1;
     c.keyReleased = 1;
     // Without a volume envelope the key-off silences the channel's volume: a later volume
     // command, or an instrument number, makes it heard again while the fade-out runs on.
     if (!(instrument.volumeType & ENVELOPE_ON)) c.volume = 0;
-    c.changes |= CHANGE_VOLUME;
+    c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
 }
 
 void playKeyOff(Channel& c, const Instrument& instrument, const Sample& sample,
@@ -284,7 +283,7 @@ void playKeyOff(Channel& c, const Instrument& instrument, const Sample& sample,
     if (withInstrument) {
         c.volume = sample.volume;
         c.pan = sample.panning;
-        c.changes |= CHANGE_VOLUME | CHANGE_PAN;
+        c.changes |= CHANGE_VOLUME | CHANGE_PAN | CHANGE_JUMP;
     }
 }
 
@@ -298,7 +297,7 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
     const std::uint8_t y = value & 0x0F;
     if (value >= 0x10 && value <= 0x50) {
         c.volume = value - 0x10;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         return;
     }
     switch (value >> 4) {
@@ -310,12 +309,12 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
     case 0x8: // fine slide down: on this tick only
         c.volume -= y;
         if (c.volume < 0) c.volume = 0;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         break;
     case 0x9: // fine slide up
         c.volume += y;
         if (c.volume > 64) c.volume = 64;
-        c.changes |= CHANGE_VOLUME;
+        c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         break;
     case 0xA:
         c.vibratoSpeed = y;
@@ -325,7 +324,7 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
         break;
     case 0xC:
         c.pan = y * 16;
-        c.changes |= CHANGE_PAN;
+        c.changes |= CHANGE_PAN | CHANGE_JUMP;
         break;
     case 0xF: // tone portamento: sets the speed and suppresses the restart
         if (y != 0) c.tonePortaSpeed = y * 16;

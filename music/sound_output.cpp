@@ -260,7 +260,7 @@ void mixBlock() {
             if (left < 1) left = 1;
         }
         const int32_t n = left > blockFrames - done ? blockFrames - done : left;
-        mixVoices(region + size_t(done) * 2, n, song->mixFormat);
+        mixVoices(region + size_t(done) * 2, n, song->mixFormat, left);
         done += n;
         left -= n;
     }

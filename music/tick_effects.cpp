@@ -85,7 +85,8 @@ bool setsVolumeOrPan(std::uint8_t value) {
 }
 
 // A delayed note restarts the envelopes and the fade-out; only an instrument number also
-// resets the volume and panning to the sample's.
+// resets the volume and panning to the sample's. The envelopes then take their first step on
+// this tick, as a note's envelopes do on the tick the note starts.
 void restartDelayedNote(Channel& c, const Instrument& instrument, const Sample& sample,
                         bool withInstrument) {
     const std::int32_t volume = c.volume;
@@ -95,6 +96,7 @@ void restartDelayedNote(Channel& c, const Instrument& instrument, const Sample& 
         c.volume = volume;
         c.pan = pan;
     }
+    stepEnvelopesAndFadeOut(c, instrument);
 }
 
 // What one tick's effect step may change beyond the channel: the instrument and sample (EDy
@@ -118,7 +120,7 @@ void extendedEffectTick(Channel& c, TickContext& t) {
     case EXTENDED_NOTE_CUT:
         if (song->tick == y) {
             c.volume = 0;
-            c.changes |= CHANGE_VOLUME;
+            c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
         }
         break;
     case EXTENDED_NOTE_DELAY: // the row's note starts now; before, the previous one sounds on.

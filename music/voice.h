@@ -37,6 +37,8 @@ struct Voice {
     float rampDeltaLeft;       // change of the left gain per frame, 1.0 = gain 255
     float rampDeltaRight;      // same for the right gain
     int32_t rampCount;         // frames left in the ramp under way; 0 = none
+    uint8_t rampOverTick;      // 1: new gains glide in over the frames up to the next tick;
+                               // 0: they ramp in over the short ramp of a new note
 };
 
 // initOutput zeroes every voice and sets it forwards; playSong links channel i to voice i.

@@ -160,7 +160,6 @@ void resetChannel(Channel& channel, const Instrument& instrument, const Sample& 
     channel.panEnvDone = 0;
 
     channel.keyReleased = 0;
-    channel.keyReleasedNow = 0;
     channel.fadeoutVolume = 65536;
     channel.autoVibratoPos = 0;
     channel.autoVibratoSweep = 0;
@@ -173,7 +172,7 @@ void resetChannel(Channel& channel, const Instrument& instrument, const Sample& 
     if ((channel.waveforms & 0x0F) < 4) channel.vibratoPos = 0;
     if ((channel.waveforms >> 4) < 4) channel.tremoloPos = 0;
 
-    channel.changes |= CHANGE_VOLUME | CHANGE_PAN;
+    channel.changes |= CHANGE_VOLUME | CHANGE_PAN | CHANGE_JUMP;
 }
 
 void updateVoice(Channel& channel, const Sample* sample, const Song* song) {
@@ -202,6 +201,14 @@ void updateVoice(Channel& channel, const Sample* sample, const Song* song) {
         voice.rampLeft = 0;
         voice.rampRight = 0;
         voice.rampCount = 0;
+    }
+
+    // Gains that are set (a new note, a volume or panning command, a key-off, the tremor) come
+    // in at once; gains that move from tick to tick glide over the tick.
+    if (changes & CHANGE_TRIGGER) {
+        voice.rampOverTick = 0;
+    } else if (changes & (CHANGE_VOLUME | CHANGE_PAN)) {
+        voice.rampOverTick = (changes & CHANGE_JUMP) ? 0 : 1;
     }
 
     if (changes & CHANGE_VOLUME) {

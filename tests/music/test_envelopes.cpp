@@ -93,9 +93,10 @@ TEST(VolumeEnvelope, SustainOnTheLoopEndDoesNotHoldWhileLooping) {
 }
 
 TEST(VolumeEnvelope, TheSustainPointAndLoopsAtKeyOff) {
-    // The key-off comes on the row after the keyDown ticks (speed 6). The envelope still
-    // stands on the sustain point on the key-off's own tick and moves on from the next one: a
-    // point one tick after the sustain is reached two ticks after the key-off. With loop 1-2:
+    // The key-off comes on the row after the keyDown ticks (speed 6). The envelope leaves the
+    // sustain point on the key-off's own tick, still at the point's value there: a point one
+    // tick after the sustain is reached on the tick after the key-off (where the voice glides
+    // to it over the tick, as the tracker's recording of EnvOff shows). With loop 1-2:
     // a loop that ends on the sustain point is a sustain loop: released, the envelope runs on
     // past it to its end. A sustain on the loop start holds there, and once released the loop
     // runs from it for ever.
@@ -112,28 +113,28 @@ TEST(VolumeEnvelope, TheSustainPointAndLoopsAtKeyOff) {
          1,
          false,
          {0, 16, 32, 48, 64, 64, 64, 64, 64, 64, 64, 64},
-         {64, 64, 56, 48, 40, 32, 32},
+         {64, 56, 48, 40, 32, 32},
          1},
         {"sustain on the first point, the last a tick later",
          {{0, 64}, {1, 0}},
          0,
          false,
          {64, 64, 64, 64, 64, 64},
-         {64, 64, 0, 0},
+         {64, 0, 0},
          1},
         {"sustain on the loop end",
          {{0, 0}, {2, 64}, {4, 32}, {6, 0}},
          2,
          true,
          {0, 32, 64, 48, 64, 48},
-         {32, 32, 16, 0},
+         {32, 16, 0},
          1},
         {"sustain on the loop start",
          {{0, 64}, {2, 0}, {4, 32}, {6, 64}},
          1,
          true,
          {64, 32, 0, 0, 0, 0},
-         {0, 0, 16, 0, 16, 0},
+         {0, 16, 0, 16, 0},
          0},
     };
     for (const Case& c : cases) {
@@ -605,7 +606,7 @@ TEST(Tremor, StepTable) {
         tremor(ch);
         EXPECT_EQ(ch.volumeDelta, deltas[t]) << "step " << t;
         EXPECT_EQ(ch.tremorCount, counts[t]) << "step " << t;
-        EXPECT_EQ(ch.changes, CHANGE_VOLUME);
+        EXPECT_EQ(ch.changes, CHANGE_VOLUME | CHANGE_JUMP); // switched, not slid
     }
 }
 

@@ -73,6 +73,44 @@ TEST_F(Mixer, NewNoteRisesLinearlyFromSilenceOverTheRamp) {
     EXPECT_EQ(v.rampDeltaRight, 0.0f);
 }
 
+TEST_F(Mixer, GlidingGainsTakeTheFramesUpToTheNextTick) {
+    // A settled voice at full gain on the left falls to 0. A gain that glides goes down in a
+    // straight line over the 882 frames to the next tick, mixed in two calls as mixBlock
+    // splits a tick at a block's end; one that is set takes the short ramp of 128 frames; one
+    // that glides without a tick given takes the short ramp too.
+    struct Case {
+        const char* what;
+        uint8_t glides;
+        int32_t framesToNextTick;
+        int32_t rampFrames;
+    } cases[] = {
+        {"gliding", 1, 882, 882},
+        {"set", 0, 882, 128},
+        {"gliding without a tick", 1, 0, 128},
+    };
+    HeldSample s = constant(1000);
+    for (const Case& c : cases) {
+        trigger(voices[0], &s.sample, 255, 0);
+        settle(voices[0]);
+        voices[0].leftVolume = 0;
+        voices[0].rampOverTick = c.glides;
+        std::vector<float> out(2 * 882, 0.0f);
+        mixVoices(out.data(), 500, outputFormat(), c.framesToNextTick);
+        mixVoices(out.data() + 1000, 382, outputFormat(),
+                  c.framesToNextTick > 0 ? c.framesToNextTick - 500 : 0);
+        for (int32_t k = 0; k < 882; k += 49) {
+            const double expected =
+                k < c.rampFrames ? 1000.0 * (1.0 - double(k) / c.rampFrames) : 0;
+            EXPECT_NEAR(out[2 * k], expected, 0.05) << c.what << ", frame " << k;
+        }
+        EXPECT_EQ(voices[0].rampCount, 0) << c.what;
+        EXPECT_EQ(voices[0].rampLeft, 0) << c.what;
+        float after[20] = {};
+        mixVoices(after, 10, outputFormat(), 882);
+        EXPECT_EQ(after[0], 0.0f) << c.what;
+    }
+}
+
 TEST_F(Mixer, RampSpreadOverSeveralCallsEndsExactlyOnTheTarget) {
     HeldSample s = constant(1000);
     trigger(voices[0], &s.sample, 200, 77);

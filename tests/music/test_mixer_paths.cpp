@@ -58,6 +58,7 @@ Voice randomVoice(std::mt19937& random, const Sample& sample, bool silent) {
     v.leftVolume = silent ? 0 : int32_t(any(random) % 65281);
     v.rightVolume = silent ? 0 : int32_t(any(random) % 65281);
     if (!silent && any(random) % 4 == 0) v.leftVolume = 0;
+    v.rampOverTick = uint8_t(any(random) % 2);
     const uint32_t ramp = any(random) % 3;
     if (ramp == 0) { // settled
         v.rampTargetLeft = v.leftVolume;
@@ -170,11 +171,13 @@ TEST(MixerPaths, VectorKernelsGiveTheBaselineBytesOnRandomVoices) {
                     ASSERT_TRUE(
                         useMixerKernels(pass == 1 ? kernelSet.kernels : MixerKernels::Baseline));
                     std::copy(setup, setup + MIXED_VOICE_COUNT, voices);
-                    // Two calls, as mixBlock splits a block at a tick.
+                    // Two calls, as mixBlock splits a tick at a block's end; gliding gains
+                    // take the whole tick.
                     std::vector<float>& area = pass == 0 ? baseline : wide;
                     const int32_t first = frames / 3;
-                    mixVoices(area.data(), first, outputFormat());
-                    mixVoices(area.data() + 2 * first, frames - first, outputFormat());
+                    mixVoices(area.data(), first, outputFormat(), frames);
+                    mixVoices(area.data() + 2 * first, frames - first, outputFormat(),
+                              frames - first);
                     if (pass == 0) std::copy(voices, voices + MIXED_VOICE_COUNT, baselineVoices);
                 }
                 EXPECT_TRUE(sameBits(baseline, wide))
@@ -295,6 +298,46 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
             const double d =
                 dl == 0 ? 0.0 : double(float(dl * (1.0 / 256.0) * double(inverse255) * reciprocal));
             for (int32_t v = 0; v <= LOUDEST; v += 257) {
+                const double g = double(float(v) * (1.0f / 256.0f) * inverse255);
+                double running = g;
+                for (int32_t j = 1; j <= length; ++j) {
+                    running += d;
+                    ASSERT_EQ(running, g + double(j) * d) << length << " " << dl << " " << v;
+                }
+            }
+        }
+    }
+}
+
+TEST(MixerPaths, GlidingRampsKeepTheRunningSumExact) {
+    // A gain that glides moves over a whole tick, up to 240,000 frames (1 BPM at 96,000 Hz),
+    // by steps far smaller than a short ramp's. Those steps are held to whole multiples of
+    // 2^-50, the gains are multiples of 2^-40 and every partial sum stays below 2 in
+    // magnitude: below 2^53 of those units, so every sum is exact and the closed form of the
+    // vector kernels plays the running sum's gains.
+    const float inverse255 = 1.0f / 255.0f;
+    constexpr int32_t LOUDEST = 91958;
+    auto stepOf = [&](int32_t dl, int32_t length) {
+        const double exact = dl * (1.0 / 256.0) * double(inverse255) * (1.0 / length);
+        const float step = float(exact);
+        if (std::fabs(step) >= 0x1p-26f) return double(step);
+        return double(float(std::ldexp(std::nearbyint(std::ldexp(exact, 50)), -50)));
+    };
+    for (int32_t length : {432, 882, 3445, 110250, 240000}) {
+        for (int32_t dl = -LOUDEST; dl <= LOUDEST; dl += 7) {
+            if (dl == 0) continue;
+            const double d = stepOf(dl, length);
+            ASSERT_GE(lowestBitExponent(d), -50) << length << " " << dl;
+            ASSERT_LT(std::fabs(d) * length, 2 * 1.41) << length << " " << dl;
+        }
+    }
+    for (int32_t v = 1; v <= LOUDEST; ++v)
+        ASSERT_GE(lowestBitExponent(double(float(v) * (1.0f / 256.0f) * inverse255)), -40);
+    // And frame by frame over two ticks' lengths.
+    for (int32_t length : {882, 3445}) {
+        for (int32_t dl : {-LOUDEST, -65280, -300, -1, 1, 7, 256, 40000}) {
+            const double d = stepOf(dl, length);
+            for (int32_t v : {0, 1, 255, 65280, LOUDEST}) {
                 const double g = double(float(v) * (1.0f / 256.0f) * inverse255);
                 double running = g;
                 for (int32_t j = 1; j <= length; ++j) {

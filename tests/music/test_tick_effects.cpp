@@ -703,10 +703,10 @@ TEST(TickEffects, KeyOffOnALaterTickReleasesTheSustainAndStartsTheFadeOut) {
     m.instruments[0].fadeout = 1000;
     TickPlayer p(m);
     ASSERT_NE(p.song, nullptr);
-    // The fade-out starts on the key-off's tick; the envelope leaves the sustain point a tick
-    // later.
+    // The fade-out starts on the key-off's tick, and the envelope leaves the sustain point
+    // there: its next value comes a tick later.
     const int32_t fadeout[] = {65536, 65536, 65536, 65536, 65536, 65536, 63536, 61536, 59536};
-    const int32_t envelope[] = {64, 64, 64, 64, 64, 64, 64, 64, 48};
+    const int32_t envelope[] = {64, 64, 64, 64, 64, 64, 64, 48, 32};
     for (int t = 0; t < 9; ++t) {
         p.tick();
         EXPECT_EQ(channel(0).fadeoutVolume, fadeout[t]) << "tick " << t;

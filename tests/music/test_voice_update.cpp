@@ -240,6 +240,48 @@ TEST(UpdateVoice, QuietNotesAreHeardAtTheirOwnLevel) {
     }
 }
 
+// What the row sets (a volume, a key-off) is heard at once; what moves from tick to tick (the
+// slides) glides over the tick, as the tracker plays it. A note plays on rows 0 and 1 (speed 3,
+// 882 frames a tick); row 1 holds the cell. The level is read in the middle of ticks 3 and 4
+// (row 1's first two), against the note's own level.
+TEST(UpdateVoice, SetGainsComeAtOnceMovingOnesGlideOverTheTick) {
+    struct Case {
+        const char* cell;
+        double tick3, tick4; // level in the middle of the tick, of the note's
+    } cases[] = {
+        {"... .. .. C20", 0.5, 0.5},
+        {"... .. 30 ...", 0.5, 0.5},
+        {"=== .. .. ...", 0.0, 0.0},              // without a volume envelope: silent at once
+        {"... .. .. A08", 1.0, 60.0 / 64},        // half way from 64 to 56 in the middle of tick 4
+        {"... .. 68 ...", 1.0, 60.0 / 64},        // the same in the volume column
+        {"... .. .. A80", 0.75, 0.75 + 4.0 / 64}, // from C30 on row 0, up by 8 a tick
+    };
+    const std::vector<int16_t> constant(64, 30000); // the level is the gain
+    for (const Case& c : cases) {
+        const bool fromC30 = std::string(c.cell).find("A80") != std::string::npos;
+        xmb::ModuleSpec m =
+            harness::module(1, {fromC30 ? "C-4 01 .. C30" : "C-4 01", c.cell}, 4, 3);
+        m.instruments[0].samples[0] = xmb::sample(constant, xmb::LOOP_FWD, 0, 64);
+        Song* song = xmb::load(m);
+        ASSERT_NE(song, nullptr);
+        std::vector<int16_t> left;
+        renderSong(song, 44100, 5 * 882, false, [&](const int16_t* pcm, int32_t frames) {
+            for (int32_t i = 0; i < frames; ++i)
+                left.push_back(pcm[2 * i]);
+        });
+        releaseSong(song);
+        auto level = [&](int32_t tick) {
+            double sum = 0;
+            for (int32_t i = tick * 882 + 421; i < tick * 882 + 461; ++i)
+                sum += std::fabs(double(left[size_t(i)]));
+            return sum / 40;
+        };
+        const double note = level(2) / (fromC30 ? 0.75 : 1.0);
+        EXPECT_NEAR(level(3) / note, c.tick3, 0.01) << c.cell;
+        EXPECT_NEAR(level(4) / note, c.tick4, 0.01) << c.cell;
+    }
+}
+
 TEST(UpdateVoice, GainsFollowTheVoicePan) {
     struct Case {
         int32_t voicePan, left, right;
@@ -354,7 +396,7 @@ TEST(ResetChannel, RestoresThePerNoteState) {
     EXPECT_EQ(c.autoVibratoPos, 0);
     EXPECT_EQ(c.autoVibratoSweep, 0);
     EXPECT_EQ(c.tremorCount, 0);
-    EXPECT_EQ(c.changes, CHANGE_TRIGGER | CHANGE_VOLUME | CHANGE_PAN);
+    EXPECT_EQ(c.changes, CHANGE_TRIGGER | CHANGE_VOLUME | CHANGE_PAN | CHANGE_JUMP);
 }
 
 TEST(ResetChannel, WaveformControlOfFourOrMoreKeepsThePosition) {
