@@ -124,13 +124,14 @@ rampKernel(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_
     const uint64_t steady2 = 2 * steady, steady3 = 3 * steady, steady4 = 4 * steady;
     const __m256i stride = _mm256_set1_epi64x(int64_t(steady4));
     int32_t j = first;
-    // Frame numbers as doubles (exact), two per frame: left and right.
-    __m256d index01 = _mm256_setr_pd(j, j, j + 1, j + 1);
-    __m256d index23 = _mm256_setr_pd(j + 2, j + 2, j + 3, j + 3);
-    const __m256d four = _mm256_set1_pd(4.0);
+    // The gains of frames j to j + 3, left and right: gain + j x delta, formed once and then
+    // moved on by 4 x delta a group. Every gain + j x delta of a ramp is exact (see
+    // mixer_kernels.h), so each addition is too and gives the closed form's bits.
+    __m256d gains01 = _mm256_add_pd(base, _mm256_mul_pd(_mm256_setr_pd(j, j, j + 1, j + 1), delta));
+    __m256d gains23 =
+        _mm256_add_pd(base, _mm256_mul_pd(_mm256_setr_pd(j + 2, j + 2, j + 3, j + 3), delta));
+    const __m256d step = _mm256_mul_pd(delta, _mm256_set1_pd(4.0));
     for (; frames >= 4; frames -= 4, j += 4) {
-        const __m256d gains01 = _mm256_add_pd(base, _mm256_mul_pd(index01, delta));
-        const __m256d gains23 = _mm256_add_pd(base, _mm256_mul_pd(index23, delta));
         // Each from p, so that only one addition a group carries over to the next.
         const uint64_t p1 = stepOn<BACKWARD>(p, steady);
         const uint64_t p2 = stepOn<BACKWARD>(p, steady2);
@@ -139,8 +140,8 @@ rampKernel(float* out, int32_t frames, uint64_t p, uint64_t steady, const int16_
         p = stepOn<BACKWARD>(p, steady4);
         positions =
             BACKWARD ? _mm256_sub_epi64(positions, stride) : _mm256_add_epi64(positions, stride);
-        index01 = _mm256_add_pd(index01, four);
-        index23 = _mm256_add_pd(index23, four);
+        gains01 = _mm256_add_pd(gains01, step);
+        gains23 = _mm256_add_pd(gains23, step);
         out += 8;
     }
     for (; frames > 0; --frames, ++j) {

@@ -218,10 +218,12 @@ AVX512_TARGET uint64_t rampKernel(float* out, int32_t frames, uint64_t p0, uint6
                                         gainRight, gainLeft, gainRight);
     const __m512d delta = _mm512_setr_pd(deltaLeft, deltaRight, deltaLeft, deltaRight, deltaLeft,
                                          deltaRight, deltaLeft, deltaRight);
-    // Frame numbers as doubles (exact), two per frame: left and right.
-    __m512d index0123 = _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);
-    __m512d index4567 = _mm512_setr_pd(4, 4, 5, 5, 6, 6, 7, 7);
-    const __m512d eight = _mm512_set1_pd(8.0);
+    // The gains of a group's frames, left and right, formed once in closed form and then moved
+    // on by 8 x delta (halved) a group: every gain + j x delta of a ramp is exact (see
+    // mixer_kernels.h), so each addition is too and gives the closed form's bits.
+    __m512d gains0123 = rampGains(base, delta, _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3));
+    __m512d gains4567 = rampGains(base, delta, _mm512_setr_pd(4, 4, 5, 5, 6, 6, 7, 7));
+    const __m512d step = _mm512_mul_pd(delta, _mm512_set1_pd(4.0));
     const Steps steps = stepsOf(steady);
     const uint64_t steady8 = 8 * steady;
     uint64_t p = courseStart<BACKWARD>(p1, steady);
@@ -230,21 +232,19 @@ AVX512_TARGET uint64_t rampKernel(float* out, int32_t frames, uint64_t p0, uint6
     uint64_t first = p0;
     __m512i firstPositions = _mm512_mask_set1_epi64(positions, 0x01, int64_t(p0));
     for (; frames >= 8; frames -= 8) {
-        mixGroup<BACKWARD>(out, first, p, firstPositions, steps, data,
-                           rampGains(base, delta, index0123), rampGains(base, delta, index4567));
+        mixGroup<BACKWARD>(out, first, p, firstPositions, steps, data, gains0123, gains4567);
         p = stepOn<BACKWARD>(p, steady8);
         positions =
             BACKWARD ? _mm512_sub_epi64(positions, stride) : _mm512_add_epi64(positions, stride);
         first = p;
         firstPositions = positions;
-        index0123 = _mm512_add_pd(index0123, eight);
-        index4567 = _mm512_add_pd(index4567, eight);
+        gains0123 = _mm512_add_pd(gains0123, step);
+        gains4567 = _mm512_add_pd(gains4567, step);
         out += 16;
     }
     if (frames > 0) {
-        mixPartialGroup<BACKWARD>(out, frames, first, p, firstPositions, steps, data,
-                                  rampGains(base, delta, index0123),
-                                  rampGains(base, delta, index4567));
+        mixPartialGroup<BACKWARD>(out, frames, first, p, firstPositions, steps, data, gains0123,
+                                  gains4567);
     }
     return stepOn<BACKWARD>(p, uint64_t(frames) * steady);
 }
