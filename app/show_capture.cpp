@@ -6,13 +6,13 @@
 #include "app/timeline.h"
 #include "gfx/enneper_mesh.h"
 #include "music/offline_render.h"
+#include "music/wav_file.h"
 #include "music/xm_loader.h"
 #include "platform/dialogs.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "scenes/frame_clock.h"
 #include "tools/common/arguments.h"
-#include "tools/common/wav_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +177,7 @@ std::string captureWav(long endMs, std::vector<std::int16_t>* music, std::string
     if (music->size() < static_cast<std::size_t>(frames) * 2 &&
         !renderCaptureMusic(frames, music, why))
         return "";
-    std::string wav = tools::wavHeader(SHOW_RATE, static_cast<std::uint32_t>(frames * 4));
+    std::string wav = wavHeader(SHOW_RATE, static_cast<std::uint32_t>(frames * 4));
     wav.reserve(wav.size() + static_cast<std::size_t>(frames) * 4);
     for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * 2; ++i) {
         const auto value = static_cast<std::uint16_t>((*music)[i]);

@@ -31,8 +31,8 @@
 #include "bench/common/timing.h"
 #include "music/offline_render.h"
 #include "music/song.h"
+#include "music/wav_file.h"
 #include "music/xm_loader.h"
-#include "tools/common/wav_file.h"
 #include "tools/make_module/xm_writer.h"
 
 extern char** environ;
@@ -74,7 +74,7 @@ double renderOnce(const std::string& module, const std::string& out) {
     const int64_t frames = int64_t(SECONDS) * RATE;
     std::vector<uint8_t> buffer;
     buffer.reserve(WRITE_SIZE);
-    const std::string header = tools::wavHeader(RATE, uint32_t(frames * 4));
+    const std::string header = wavHeader(RATE, uint32_t(frames * 4));
     buffer.assign(header.begin(), header.end());
 
     ::unlink(out.c_str());

@@ -3,7 +3,7 @@
 // sample. Prints the counts; exit code 0 when at least MIN_PERCENT of the blocks are equal.
 //
 // Usage: compare_pcm PLAYED.raw RENDER.wav BLOCK_FRAMES MIN_PERCENT
-#include "tools/common/wav_file.h"
+#include "music/wav_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +23,7 @@ std::vector<unsigned char> readAll(const char* path) {
 
 // The bytes of the WAV's data chunk.
 bool wavData(const std::vector<unsigned char>& wav, std::size_t* offset, std::size_t* size) {
-    return tools::findWavData(wav.data(), wav.size(), offset, size);
+    return findWavData(wav.data(), wav.size(), offset, size);
 }
 
 } // namespace

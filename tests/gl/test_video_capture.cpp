@@ -3,8 +3,8 @@
 // the frames, size, length and sound that were asked for; its frames look like the PNG frames
 // of the same run, and its sound is the --wav render of the same span, in step with the
 // picture.
+#include "music/wav_file.h"
 #include "tools/capture/png_file.h"
-#include "tools/common/wav_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,7 +134,7 @@ std::vector<float> readWav(const std::string& path) {
                                      std::istreambuf_iterator<char>());
     std::vector<float> samples;
     std::size_t offset = 0, size = 0;
-    if (!tools::findWavData(bytes.data(), bytes.size(), &offset, &size)) return samples;
+    if (!findWavData(bytes.data(), bytes.size(), &offset, &size)) return samples;
     for (std::size_t i = offset; i + 1 < offset + size; i += 2)
         samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8) / 32768.0f);
     return samples;

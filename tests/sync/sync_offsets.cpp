@@ -25,7 +25,7 @@
 // N points" (start: the first point's offset; worst: the largest |offset|; spread: the latest
 // offset minus the earliest). Exit code 0; 1 when a limit is broken or a point cannot be
 // measured while --min-points asks for it; 2 for bad input.
-#include "tools/common/wav_file.h"
+#include "music/wav_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     rawBytes.clear();
     std::vector<unsigned char> wav = readAll(argv[2]);
     std::size_t offset = 0, length = 0;
-    if (!tools::findWavData(wav.data(), wav.size(), &offset, &length))
+    if (!findWavData(wav.data(), wav.size(), &offset, &length))
         die(std::string(argv[2]) + " is not a WAV file");
     const std::vector<Frame> render = framesOf(wav.data() + offset, length);
     std::string clock;

@@ -21,12 +21,12 @@
 #include "music/offline_render.h"
 #include "music/song.h"
 #include "music/sound_output.h"
+#include "music/wav_file.h"
 #include "music/xm_loader.h"
 #include "platform/process.h"
 #include "tools/common/arguments.h"
 #include "tools/common/output_file.h"
 #include "tools/common/version.h"
-#include "tools/common/wav_file.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ int writeWav(Song* song, const Options& options, tools::OutputFile& out) {
         return 1;
     }
 
-    const std::string header = tools::wavHeader(options.rate, uint32_t(frames * 4));
+    const std::string header = wavHeader(options.rate, uint32_t(frames * 4));
     bool ok = out.write(header.data(), header.size());
     const bool little = isLittleEndian();
     std::vector<char> piece;

@@ -1,6 +1,6 @@
 #include "tests/music/support/stereo_judge.h"
 
-#include "tools/common/wav_file.h"
+#include "music/wav_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,7 +273,7 @@ bool readWav(const std::string& path, StereoRender* render, std::string* why) {
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
     size_t offset = 0, length = 0;
-    if (!tools::findWavData(bytes.data(), bytes.size(), &offset, &length) || bytes.size() < 44) {
+    if (!findWavData(bytes.data(), bytes.size(), &offset, &length) || bytes.size() < 44) {
         *why = path + " is not a WAV file";
         return false;
     }

@@ -13,7 +13,7 @@
 // of order), and the first run starts in the render's first two seconds (the music is heard
 // from its beginning). A false start of the stream in its first ring is set aside first (see
 // below). 1 otherwise, 2 for bad input.
-#include "tools/common/wav_file.h"
+#include "music/wav_file.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,7 +53,7 @@ std::vector<std::uint32_t> frames(const unsigned char* bytes, std::size_t size) 
 // The frames of the WAV's data chunk (16-bit stereo is assumed, as xmrender writes it).
 bool wavFrames(const std::vector<unsigned char>& wav, std::vector<std::uint32_t>* out) {
     std::size_t offset = 0, length = 0;
-    if (!tools::findWavData(wav.data(), wav.size(), &offset, &length)) return false;
+    if (!findWavData(wav.data(), wav.size(), &offset, &length)) return false;
     *out = frames(&wav[offset], length);
     return true;
 }

@@ -1,14 +1,13 @@
 #pragma once
-// 16-bit stereo PCM WAV files, little-endian as the format has it: the 44-byte header the
-// tools write, and the data chunk that the tests find in a WAV file they read. Header-only, so
-// that the Windows tests' host helpers, built apart, take it by path.
+// The player's output as a file: 16-bit stereo PCM WAV, little-endian as the format has it.
+// The 44-byte header that the capture engine and the tools write, and the data chunk that the
+// tests find in a WAV file they read. Header-only, so that the Windows tests' host helpers,
+// built apart, take it by path.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-namespace tools {
 
 inline std::string wavHeader(int32_t rate, uint32_t dataBytes) {
     auto put = [](std::string& out, uint32_t value, int bytes) {
@@ -51,5 +50,3 @@ inline bool findWavData(const unsigned char* bytes, std::size_t size, std::size_
     }
     return false;
 }
-
-} // namespace tools
