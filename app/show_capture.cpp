@@ -12,7 +12,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "scenes/frame_clock.h"
-#include "tools/common/arguments.h"
+#include "text/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +26,7 @@ bool parseCaptureTimes(const std::string& list, std::vector<long>* ms) {
         const std::string item =
             list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         double seconds = 0;
-        if (!tools::parseNumber(item, &seconds) || !(seconds >= 0.0) || seconds > SHOW_END)
-            return false;
+        if (!parseNumber(item, &seconds) || !(seconds >= 0.0) || seconds > SHOW_END) return false;
         ms->push_back(std::lround(seconds * 1000.0));
         if (comma == std::string::npos) break;
         start = comma + 1;

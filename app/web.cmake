@@ -6,7 +6,8 @@
 set(INVITE_WEB_FLAGS -fwasm-exceptions -Os)
 set(INVITE_WEB_LINK_FLAGS -sSINGLE_FILE=1 -sENVIRONMENT=web -sFILESYSTEM=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
-foreach(library invite_music invite_show_music invite_logic invite_resources invite_process)
+foreach(library invite_music invite_show_music invite_logic invite_resources invite_process
+    invite_text)
   target_compile_options(${library} PRIVATE ${INVITE_WEB_FLAGS})
 endforeach()
 
@@ -26,10 +27,10 @@ target_link_libraries(invite_web_show PUBLIC invite_logic invite_show_music invi
 target_compile_options(invite_web_show PRIVATE ${INVITE_WEB_FLAGS})
 
 # The entry and the capture mode, which the page calls by name, over the capture engine (which
-# reads its times as the tools read numbers).
+# reads its times with the number parser of text/).
 add_executable(invite ${CMAKE_SOURCE_DIR}/app/web_main.cpp ${CMAKE_SOURCE_DIR}/app/web_capture.cpp
-  ${CMAKE_SOURCE_DIR}/app/show_capture.cpp ${CMAKE_SOURCE_DIR}/tools/common/arguments.cpp)
-target_link_libraries(invite PRIVATE invite_web_show)
+  ${CMAKE_SOURCE_DIR}/app/show_capture.cpp)
+target_link_libraries(invite PRIVATE invite_web_show invite_text)
 target_compile_options(invite PRIVATE ${INVITE_WEB_FLAGS})
 target_link_options(invite PRIVATE ${INVITE_WEB_FLAGS} ${INVITE_WEB_LINK_FLAGS})
 set_target_properties(invite PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/js SUFFIX .js)

@@ -1,5 +1,6 @@
 // The tools' output files and command lines, below the programs: what an unfinished or failed
 // write leaves, where the bytes go for each kind of target, and how options are read.
+#include "text/numbers.h"
 #include "tools/common/arguments.h"
 #include "tools/common/output_file.h"
 
@@ -214,14 +215,14 @@ TEST(ToolArguments, OptionsTakeTheirValueAttachedOrNext) {
 TEST(ToolArguments, NumbersAreTheWholeTextAndFinite) {
     double d = 0;
     long n = 0;
-    EXPECT_TRUE(tools::parseNumber("1e-9", &d));
+    EXPECT_TRUE(parseNumber("1e-9", &d));
     EXPECT_DOUBLE_EQ(d, 1e-9);
     for (const char* bad : {"", " 1", "1 ", "1s", "inf", "nan", "0x"})
-        EXPECT_FALSE(tools::parseNumber(bad, &d)) << bad;
-    EXPECT_TRUE(tools::parseWhole("60", &n));
+        EXPECT_FALSE(parseNumber(bad, &d)) << bad;
+    EXPECT_TRUE(parseWhole("60", &n));
     EXPECT_EQ(n, 60);
     for (const char* bad : {"", "6.0", "60fps", "99999999999999999999"})
-        EXPECT_FALSE(tools::parseWhole(bad, &n)) << bad;
+        EXPECT_FALSE(parseWhole(bad, &n)) << bad;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/show_capture.h"
 #include "app/timeline.h"
+#include "text/numbers.h"
 #include "tools/common/arguments.h"
 #include "tools/common/version.h"
 
@@ -36,8 +37,8 @@ namespace {
 bool parseSize(const std::string& text, int* width, int* height) {
     const std::size_t x = text.find('x');
     long w = 0, h = 0;
-    if (x == std::string::npos || !tools::parseWhole(text.substr(0, x), &w) ||
-        !tools::parseWhole(text.substr(x + 1), &h))
+    if (x == std::string::npos || !parseWhole(text.substr(0, x), &w) ||
+        !parseWhole(text.substr(x + 1), &h))
         return false;
     if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0 || w * 3 != h * 4 || w > 65536) return false;
     *width = static_cast<int>(w);
@@ -92,7 +93,7 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
                 options->videoPath = v;
             } else if (arg == "--from" || arg == "--to") {
                 double seconds = 0;
-                if (!tools::parseNumber(v, &seconds) || !(seconds >= 0.0) || seconds > SHOW_END)
+                if (!parseNumber(v, &seconds) || !(seconds >= 0.0) || seconds > SHOW_END)
                     return arg + " " + v + ": give a time in seconds from 0 to 144";
                 (arg == "--from" ? options->fromMs : options->toMs) = std::lround(seconds * 1000.0);
                 (arg == "--from" ? haveFrom : haveTo) = true;
@@ -103,7 +104,7 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
                            "0, such as 640x480 or 1440x1080";
             } else if (arg == "--crf") {
                 long crf = 0;
-                if (!tools::parseWhole(v, &crf) || crf < 0 || crf > 63)
+                if (!parseWhole(v, &crf) || crf < 0 || crf > 63)
                     return "--crf " + v +
                            ": give a whole number from 0 to 51 for H.264, 0 to 63 "
                            "for VP9";
@@ -114,7 +115,7 @@ std::string parseCaptureOptions(int argc, char** argv, CaptureOptions* options) 
                 haveTimes = true;
             } else {
                 long fps = 0;
-                if (!tools::parseWhole(v, &fps) || fps < 1 || fps > 1000)
+                if (!parseWhole(v, &fps) || fps < 1 || fps > 1000)
                     return "--fps " + v + ": give a whole number of frames from 1 to 1000";
                 options->fps = fps;
             }

@@ -1,7 +1,8 @@
 #pragma once
 // The tools' command lines: options as "--name value" or "--name=value", "-h" and "--help",
 // "--" ending the options (every argument after it is a name, even one that starts with "-"),
-// and the numbers they take, each refusal naming the argument that was wrong.
+// each refusal naming the argument that was wrong. The numbers they take are read by
+// text/numbers.h.
 #include <string>
 #include <vector>
 
@@ -50,10 +51,5 @@ inline bool isOption(const std::string& arg) {
 // `placeholder` is the name as the usage writes it ("OUT.xm", "DIR"), `kind` what it names.
 int takeOneName(int argc, char** argv, const char* usage, const char* placeholder, const char* kind,
                 std::string* name);
-
-// Decimal numbers, the whole text and nothing else; false for anything else, infinities and
-// NaN included.
-bool parseNumber(const std::string& text, double* value);
-bool parseWhole(const std::string& text, long* value);
 
 } // namespace tools

@@ -24,6 +24,7 @@
 #include "music/wav_file.h"
 #include "music/xm_loader.h"
 #include "platform/process.h"
+#include "text/numbers.h"
 #include "tools/common/arguments.h"
 #include "tools/common/output_file.h"
 #include "tools/common/version.h"
@@ -91,14 +92,14 @@ std::string parseArguments(int argc, char** argv, Options& options) {
             if (!args.value(&text)) return arg + " needs a value";
             double value = 0;
             if (arg == "--seconds") {
-                if (!tools::parseNumber(text, &value) || !(value > 0 && value <= LONGEST_SECONDS))
+                if (!parseNumber(text, &value) || !(value > 0 && value <= LONGEST_SECONDS))
                     return "--seconds " + text +
                            ": give a length in seconds, more than 0 and at "
                            "most 10,800";
                 options.seconds = value;
                 secondsText = text;
             } else {
-                if (!tools::parseNumber(text, &value) ||
+                if (!parseNumber(text, &value) ||
                     !(value >= MIN_OUTPUT_RATE && value <= MAX_OUTPUT_RATE) ||
                     value != double(int32_t(value))) {
                     return "--rate " + text +
