@@ -66,7 +66,13 @@ void volumeColumnTick(Channel& c, const Song* song, std::uint8_t value) {
         advanceVibrato(c);
         break;
     case 0xD: // not clamped here; updateVoice clamps the final pan
-        slidePan(c, -y);
+        if (y == 0) {
+            // A slide left by 0 pans the channel fully left, as the tracker plays it.
+            c.pan = 0;
+            c.changes |= CHANGE_PAN;
+        } else {
+            slidePan(c, -y);
+        }
         break;
     case 0xE:
         slidePan(c, y);

@@ -410,6 +410,8 @@ TEST(TickEffects, PanningSlides) {
          voicePan,
          {255, 255, 255, 255, 255, 255}},
         {"volume column Dy, on the later ticks", {"C-4 01 D5"}, 3, pan, {128, 123, 118}},
+        {"volume column D0 pans fully left", {"C-4 01 D0"}, 3, voicePan, {128, 0, 0}},
+        {"volume column E0 leaves the pan", {"C-4 01 E0"}, 3, voicePan, {128, 128, 128}},
     };
     for (const TickSequence& s : sequences)
         playTicks(s);
