@@ -32,10 +32,6 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
     {"PanMemory.xm", "panning on a key-off row"},
-    {"PanSlideZero.xm",
-     "the recording rises 3 dB on the later ticks of the rows with the volume column's D0, as "
-     "a channel panned fully left does; the player keeps it centred (its sides agreed only "
-     "while the pan law was linear)"},
     {"PanSustainRelease.xm",
      "after the late key-off of row 13 a centred note plays against a fully left inverted one: "
      "their sides are equal only under a linear pan law; with the tracker's square-root law "
@@ -94,6 +90,18 @@ const std::map<std::string, std::vector<std::pair<int, int>>> ROW_ORDER = {
 // from the centre to both edges; the recording shows the pan law.
 const std::map<std::string, std::pair<int, int>> RECORDED_IN_SAMPLES = {
     {"FT2PanLaw.xm", {2, 3}},
+};
+
+// Left-equals-right cases whose channel under test moves through the stereo field, beside a
+// recording of the tracker's stereo output that cells play in other channels (its left side
+// panned left, its right side right): channels under test, channels of the recording. Each
+// side of the channels under test is judged against that side of the recording. PanSlideZero:
+// a centred note slides its pan in the volume column by 0 (D0, E0), beside the panning slide.
+struct ChannelsAndRecording {
+    std::vector<int> tested, recording;
+};
+const std::map<std::string, ChannelsAndRecording> RECORDED_IN_CHANNELS = {
+    {"PanSlideZero.xm", {{0}, {1, 2}}},
 };
 
 // One side of each render, as the two sides of a new one (0 = left, 1 = right).
@@ -163,6 +171,23 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         const judge::SilentFigures f = judge::judgeSilent(render);
         passed = f.passed;
         figures = f.line();
+    } else if (const auto inChannels = RECORDED_IN_CHANNELS.find(c.file);
+               inChannels != RECORDED_IN_CHANNELS.end()) {
+        judge::StereoRender tested, recording;
+        ASSERT_TRUE(xmcases::renderChannels(FOLDER + "/" + c.file, inChannels->second.tested,
+                                            &tested, &why))
+            << c.file << ": " << why;
+        ASSERT_TRUE(xmcases::renderChannels(FOLDER + "/" + c.file, inChannels->second.recording,
+                                            &recording, &why))
+            << c.file << ": " << why;
+        passed = true;
+        for (int side = 0; side < 2; ++side) {
+            const judge::LeftRightFigures f =
+                judge::judgeLeftEqualsRight(sideBySide(tested, recording, side), untilSeconds);
+            passed = passed && f.passed;
+            figures += std::string(figures.empty() ? "" : "; ") +
+                       (side == 0 ? "left against the recording: " : "right: ") + f.line();
+        }
     } else if (const auto recorded = RECORDED_IN_SAMPLES.find(c.file);
                recorded != RECORDED_IN_SAMPLES.end()) {
         judge::StereoRender recording;
@@ -229,6 +254,8 @@ TEST(XmCases, ListsNameRealCases) {
             << file << " on the still-short list is not a judged case";
     }
     for (const auto& [file, instruments] : RECORDED_IN_SAMPLES)
+        EXPECT_EQ(checkOf(file), "left-equals-right") << file;
+    for (const auto& [file, channels] : RECORDED_IN_CHANNELS)
         EXPECT_EQ(checkOf(file), "left-equals-right") << file;
     for (const auto& [file, entry] : READ_THE_MODULE)
         EXPECT_EQ(checkOf(file), "read-the-module") << file;

@@ -57,7 +57,12 @@ std::vector<std::pair<int, int>> rowsPlayed(const std::string& path, int count) 
     return rows;
 }
 
-bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::string* why) {
+namespace {
+
+// renderFirstPlay with only the channels `sounding` says play notes (all where it is null):
+// the others keep their effects, which may steer the song, but start no sample.
+bool renderSounding(const std::string& path, const std::vector<int>* sounding,
+                    judge::StereoRender* out, std::string* why) {
     const std::vector<uint8_t> bytes = readFile(path);
     if (bytes.empty()) {
         *why = "cannot read " + path;
@@ -65,6 +70,21 @@ bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::str
     }
     Song* song = loadSongBytes(bytes, why);
     if (song == nullptr) return false;
+    if (sounding != nullptr) {
+        for (int32_t p = 0; p < song->patternCount; ++p) {
+            Pattern& pattern = song->patterns[p];
+            if (pattern.data == nullptr) continue;
+            for (int32_t r = 0; r < pattern.rows; ++r) {
+                for (int32_t c = 0; c < song->channelCount; ++c) {
+                    if (std::find(sounding->begin(), sounding->end(), c) != sounding->end())
+                        continue;
+                    Cell& cell = pattern.data[int64_t(r) * song->channelCount + c];
+                    cell.note = 0;
+                    cell.instrument = 0;
+                }
+            }
+        }
+    }
     out->rate = RATE;
     out->frames.clear();
     const int64_t rendered =
@@ -78,6 +98,17 @@ bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::str
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::string* why) {
+    return renderSounding(path, nullptr, out, why);
+}
+
+bool renderChannels(const std::string& path, const std::vector<int>& channels,
+                    judge::StereoRender* out, std::string* why) {
+    return renderSounding(path, &channels, out, why);
 }
 
 bool recordingInSamples(const std::string& path, int left, int right,

@@ -25,6 +25,11 @@ std::vector<Case> readCases(const std::string& folder);
 // Renders `path` as described above; false (with `why`) when it cannot be loaded or played.
 bool renderFirstPlay(const std::string& path, judge::StereoRender* out, std::string* why);
 
+// The same with notes in the given channels only (0-based): the other channels start no
+// sample, their effects act as before.
+bool renderChannels(const std::string& path, const std::vector<int>& channels,
+                    judge::StereoRender* out, std::string* why);
+
 // The first `count` rows the sequencer plays of the module at `path`, as (order, row) pairs in
 // the order tick 0 processes them; empty when the module cannot be loaded.
 std::vector<std::pair<int, int>> rowsPlayed(const std::string& path, int count);
