@@ -202,6 +202,11 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 class XmrenderProgram : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -396,8 +401,7 @@ TEST_F(XmrenderProgram, ACutModuleWithNothingThatCanSoundIsRefused) {
         SCOPED_TRACE(c.name);
         if (c.bytes.empty()) continue;
         const std::string path = dir + "/cut.xm";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        writeBytes(path, c.bytes);
         const Outcome r = run("'" + path + "' '" + dir + "/cut.wav'");
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err.rfind("xmrender: " + path + " is cut short: at least ", 0), 0u) << r.err;
@@ -411,8 +415,7 @@ TEST_F(XmrenderProgram, ACutModuleWithNothingThatCanSoundIsRefused) {
     xmb::ModuleSpec empty;
     empty.patterns = {xmb::pattern(1, {"C-4 01"}, 4)};
     const std::vector<uint8_t> bytes = xmb::build(empty);
-    std::ofstream(dir + "/empty.xm", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    writeBytes(dir + "/empty.xm", bytes);
     const Outcome r = run("'" + dir + "/empty.xm' '" + dir + "/empty.wav' --rate 8000");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "xmrender: " + dir +
@@ -452,8 +455,7 @@ TEST_F(XmrenderProgram, ADamagedSizeFieldIsNamed) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = xmb::build(c.module);
         const std::string path = dir + "/damaged.xm";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        writeBytes(path, bytes);
         const Outcome r = run("'" + path + "' '" + dir + "/d.wav' --seconds 1 --rate 8000");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "xmrender: " + path + " " + c.line + "\n");
@@ -472,8 +474,7 @@ TEST_F(XmrenderProgram, APatternOrInstrumentBeyondTheLimitsSaysWhatPlays) {
     m.instruments = {big};
     const std::vector<uint8_t> bytes = xmb::build(m);
     const std::string path = dir + "/limits.xm";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    writeBytes(path, bytes);
     const Outcome r = run("'" + path + "' '" + dir + "/limits.wav' --seconds 1 --rate 8000");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "xmrender: " + path +
@@ -494,10 +495,7 @@ TEST_F(XmrenderProgram, TheSummaryShowsClampedValuesAndNoChannels) {
         bytes[at] = uint8_t(v);
         bytes[at + 1] = uint8_t(v >> 8);
     };
-    auto write = [&](const std::string& path) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    };
+    auto write = [&](const std::string& path) { writeBytes(path, bytes); };
     put16(64, 300); // song length
     put16(78, 999); // BPM
     write(dir + "/clamped.xm");
@@ -536,8 +534,7 @@ TEST_F(XmrenderProgram, TheSummaryShowsAClampedFadeOut) {
         }
         const std::vector<uint8_t> bytes = xmb::build(m);
         const std::string path = dir + "/fade.xm";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        writeBytes(path, bytes);
         const Outcome r = run("'" + path + "' '" + dir + "/f.wav' --seconds 0.1 --rate 8000");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
