@@ -51,6 +51,7 @@ struct Channel {
     std::int32_t panEnvValue; // 0..64, 32 = centre
     std::int32_t panEnvStep;  // 16.16 change per tick
     std::uint8_t panEnvDone;
+    std::uint8_t panEnvHeld; // 1 once the panning envelope has stood a tick on its sustain point
 
     std::int32_t fadeoutSpeed;     // fadeout of the instrument that last reset the channel
     std::int32_t fadeoutVolume;    // 65536 at a note start, then falls by fadeout after key-off

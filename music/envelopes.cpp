@@ -110,12 +110,20 @@ void stepEnvelope(Channel& channel, const Instrument& instrument, EnvelopeKind w
                 channel.changes |= e.changeFlag;
                 return;
             }
-            if ((e.type & ENVELOPE_SUSTAIN) && e.point == e.sustain && !channel.keyReleased) {
+            if ((e.type & ENVELOPE_SUSTAIN) && e.point == e.sustain) {
                 // The tick does not advance: the envelope holds here until the key-off, whose
-                // own tick moves on (and glides to the next value over the tick after it).
-                e.value = pointValue(p[e.point]);
-                channel.changes |= e.changeFlag;
-                return;
+                // own tick moves on (and glides to the next value over the tick after it). A
+                // panning envelope that has already stood here a tick stays for good, as the
+                // tracker plays it: only a key-off on the tick it arrives lets it move on.
+                const bool pan = which == PAN_ENVELOPE;
+                const bool stays = pan && channel.panEnvHeld;
+                if (!channel.keyReleased || stays) {
+                    e.value = pointValue(p[e.point]);
+                    if (pan) channel.panEnvHeld = 1;
+                    if (channel.keyReleased) e.done = 1;
+                    channel.changes |= e.changeFlag;
+                    return;
+                }
             }
             e.step = segmentStep(p[e.point], p[e.point + 1]);
             e.fixed = pointValue(p[e.point]) * 65536;

@@ -61,7 +61,7 @@ void extendedEffect(Channel& c, const RowContext& row) {
         break;
     case EXTENDED_SET_PANNING:
         c.pan = y * 16;
-        c.changes |= CHANGE_PAN | CHANGE_JUMP;
+        c.changes |= CHANGE_PAN;
         break;
     case EXTENDED_FINE_VOLUME_UP:
         rememberNonZero(c.fineVolumeUpSlide, y);
@@ -151,7 +151,7 @@ void rowEffect(Channel& c, const RowContext& row) {
         break;
     case EFFECT_SET_PANNING:
         c.pan = param;
-        c.changes |= CHANGE_PAN | CHANGE_JUMP;
+        c.changes |= CHANGE_PAN;
         break;
     case EFFECT_SAMPLE_OFFSET: { // an offset past the sample's end stops the voice
         // It belongs to the note that starts on its row: without one (no note, a tone
@@ -271,8 +271,11 @@ void releaseKey(Channel& c, const Instrument& instrument) {
     c.keyReleased = 1;
     // Without a volume envelope the key-off silences the channel's volume: a later volume
     // command, or an instrument number, makes it heard again while the fade-out runs on.
-    if (!(instrument.volumeType & ENVELOPE_ON)) c.volume = 0;
-    c.changes |= CHANGE_VOLUME | CHANGE_JUMP;
+    if (!(instrument.volumeType & ENVELOPE_ON)) {
+        c.volume = 0;
+        c.changes |= CHANGE_JUMP;
+    }
+    c.changes |= CHANGE_VOLUME;
 }
 
 void playKeyOff(Channel& c, const Instrument& instrument, const Sample& sample,
@@ -324,7 +327,7 @@ void applyVolumeColumn(Channel& c, std::uint8_t value) {
         break;
     case 0xC:
         c.pan = y * 16;
-        c.changes |= CHANGE_PAN | CHANGE_JUMP;
+        c.changes |= CHANGE_PAN;
         break;
     case 0xF: // tone portamento: sets the speed and suppresses the restart
         if (y != 0) c.tonePortaSpeed = y * 16;

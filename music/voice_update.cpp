@@ -158,6 +158,7 @@ void resetChannel(Channel& channel, const Instrument& instrument, const Sample& 
     channel.panEnvTick = 0;
     channel.panEnvStep = 0;
     channel.panEnvDone = 0;
+    channel.panEnvHeld = 0;
 
     channel.keyReleased = 0;
     channel.fadeoutVolume = 65536;

@@ -302,6 +302,40 @@ TEST(PanEnvelope, SwingsTheVoicePan) {
     EXPECT_EQ(channel(0).panEnvDone, 1);
 }
 
+TEST(PanEnvelope, ReleasedLateItStaysOnTheSustainPoint) {
+    // Panning envelope (0,32), (4,0) with the sustain on point 1, then (6,32): the sustain is
+    // reached on tick 4. A key-off on that tick lets the envelope move on; one on a later tick
+    // leaves it on the sustain point for good, while the volume envelope moves on. Speed 2:
+    // row 2 is tick 4, row 3 tick 6.
+    struct Case {
+        const char* what;
+        int keyOffRow;
+        std::vector<int32_t> pan; // panEnvValue from tick 4 on
+    } cases[] = {
+        {"released on the tick it arrives", 2, {0, 16, 32, 32, 32}},
+        {"released two ticks later", 3, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        xmb::ModuleSpec m = harness::module(1, {"C-4 01"}, 64, 2);
+        m.instruments[0].pan.points = {{0, 32}, {4, 0}, {6, 32}};
+        m.instruments[0].pan.sustain = 1;
+        m.instruments[0].pan.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
+        m.instruments[0].volume.points = {{0, 64}, {4, 64}, {8, 0}};
+        m.instruments[0].volume.sustain = 1;
+        m.instruments[0].volume.type = ENVELOPE_ON | ENVELOPE_SUSTAIN;
+        xmb::setCell(m.patterns[0], 1, c.keyOffRow, 0, xmb::cell("==="));
+        TickPlayer p(m);
+        ASSERT_NE(p.song, nullptr);
+        p.ticks(4);
+        for (size_t t = 0; t < c.pan.size(); ++t) {
+            p.tick();
+            EXPECT_EQ(channel(0).panEnvValue, c.pan[t]) << c.what << ", tick " << 4 + t;
+        }
+        // The volume envelope was released in either case and has moved on.
+        EXPECT_LT(channel(0).volEnvValue, 64) << c.what;
+    }
+}
+
 // Envelopes outside the data model: stepping stays inside the 12 points and in 0..64.
 TEST(VolumeEnvelope, MalformedEnvelopesStayInBounds) {
     struct Case {

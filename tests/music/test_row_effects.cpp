@@ -337,7 +337,7 @@ TEST(RowEffects, VolumeColumnOnTickZero) {
         uint8_t changes;
     } cases[] = {
         // value, before, after: volume pan, vibrato speed depth, porta speed target, changes
-        // (what the column sets, the voice takes at once: CHANGE_JUMP)
+        // (a volume the column sets, the voice takes at once: CHANGE_JUMP)
         {0x10, 40, 100, 0, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME | CHANGE_JUMP},
         {0x30, 40, 100, 32, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME | CHANGE_JUMP},
         {0x50, 40, 100, 64, 100, 1, 2, 3, 0, 9 | CHANGE_VOLUME | CHANGE_JUMP},
@@ -351,7 +351,7 @@ TEST(RowEffects, VolumeColumnOnTickZero) {
         {0xA7, 40, 100, 40, 100, 7, 2, 3, 0, 9},
         {0xA0, 40, 100, 40, 100, 0, 2, 3, 0, 9},
         {0xB9, 40, 100, 40, 100, 1, 9, 3, 0, 9},
-        {0xC4, 40, 100, 40, 64, 1, 2, 3, 0, 9 | CHANGE_PAN | CHANGE_JUMP},
+        {0xC4, 40, 100, 40, 64, 1, 2, 3, 0, 9 | CHANGE_PAN},
         {0xD5, 40, 100, 40, 100, 1, 2, 3, 0, 9},
         {0xE5, 40, 254, 40, 254, 1, 2, 3, 0, 9},
         // Mx sets the speed; the target comes from the cell's own note (processRow).

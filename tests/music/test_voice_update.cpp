@@ -255,6 +255,9 @@ TEST(UpdateVoice, SetGainsComeAtOnceMovingOnesGlideOverTheTick) {
         {"... .. .. A08", 1.0, 60.0 / 64},        // half way from 64 to 56 in the middle of tick 4
         {"... .. 68 ...", 1.0, 60.0 / 64},        // the same in the volume column
         {"... .. .. A80", 0.75, 0.75 + 4.0 / 64}, // from C30 on row 0, up by 8 a tick
+        // A panning command glides too: fully left, the left side's gain grows from 1/2 to
+        // 1/sqrt(2) of the volume over tick 3.
+        {"... .. .. 800", (0.5 + std::sqrt(0.5)) / 2 / 0.5, std::sqrt(0.5) / 0.5},
     };
     const std::vector<int16_t> constant(64, 30000); // the level is the gain
     for (const Case& c : cases) {

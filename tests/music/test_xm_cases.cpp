@@ -32,10 +32,6 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
     {"PanMemory.xm", "panning on a key-off row"},
-    {"PanSustainRelease.xm",
-     "after the late key-off of row 13 a centred note plays against a fully left inverted one: "
-     "their sides are equal only under a linear pan law; with the tracker's square-root law "
-     "the tracker must keep them cancelling there, by a panning-envelope rule not found yet"},
     {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
 };
 
@@ -81,6 +77,15 @@ const std::map<std::string, std::vector<std::pair<int, int>>> ROW_ORDER = {
     // E61 there loops once to row 0; then E60 on row 2 makes row 2 the loop start for ever.
     {"PatLoop-Weird.xm",
      {{0, 0}, {0, 3}, {0, 1}, {0, 0}, {0, 3}, {0, 1}, {0, 2}, {0, 3}, {0, 1}, {0, 2}, {0, 3}}},
+};
+
+// Left-equals-right cases without a recording whose two channels, a note and its inverted
+// copy, cancel each other at every moment when played right: the render is then silent, which
+// left against right can only judge by its noise. They are judged silent. PanSustainRelease:
+// one channel's panning envelope goes left on its sustain point and, released there, either
+// comes back or (released late) stays; the other channel sets its panning to follow.
+const std::map<std::string, std::string> CANCELLING = {
+    {"PanSustainRelease.xm", "silent"},
 };
 
 // Left-equals-right cases whose recording of the tracker lies in two of their own samples,
@@ -167,7 +172,9 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         << c.file << ": " << why;
     bool passed;
     std::string figures;
-    if (c.check == "silent") {
+    const auto cancelling = CANCELLING.find(c.file);
+    const std::string check = cancelling != CANCELLING.end() ? cancelling->second : c.check;
+    if (check == "silent") {
         const judge::SilentFigures f = judge::judgeSilent(render);
         passed = f.passed;
         figures = f.line();
@@ -215,7 +222,7 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
             figures += "; rows played " + rowText(rows) + ", not " + rowText(order->second);
         }
     }
-    std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), c.check.c_str(),
+    std::printf("%-28s %-17s %s %6.2f s  %s\n", c.file.c_str(), check.c_str(),
                 passed ? "PASS" : "FAIL", double(render.frameCount()) / render.rate,
                 figures.c_str());
     const auto shortOf = STILL_SHORT.find(c.file);
@@ -256,6 +263,8 @@ TEST(XmCases, ListsNameRealCases) {
     for (const auto& [file, instruments] : RECORDED_IN_SAMPLES)
         EXPECT_EQ(checkOf(file), "left-equals-right") << file;
     for (const auto& [file, channels] : RECORDED_IN_CHANNELS)
+        EXPECT_EQ(checkOf(file), "left-equals-right") << file;
+    for (const auto& [file, check] : CANCELLING)
         EXPECT_EQ(checkOf(file), "left-equals-right") << file;
     for (const auto& [file, entry] : READ_THE_MODULE)
         EXPECT_EQ(checkOf(file), "read-the-module") << file;
