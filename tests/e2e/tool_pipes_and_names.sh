@@ -48,6 +48,7 @@ no_reader "$BUILD/invite-capture" --out frames --at 1 --fps 10 --listing|1|invit
 "$BUILD/xmrender" same.xm - >>same.xm|1|xmrender: cannot write standard output: it is the input file same.xm
 "$BUILD/invite-capture" --out frames --at 1 -- --fps 10|2|invite-capture: unexpected argument --fps
 "$BUILD/xmrender" -- same.xm --seconds 1|2|xmrender: one file too many: 1
+"$BUILD/xmrender" same.xm x.wav --seconds --|2|xmrender: --seconds --: give a length in seconds
 TABLE
 
 # After "--" a name that starts with "-" is a name, in every tool.

@@ -41,7 +41,8 @@ bool Arguments::value(std::string* out) {
         attached = false;
         return true;
     }
-    if (done()) return false;
+    // The next argument as it stands, even "--": it is this option's value.
+    if (next >= items.size()) return false;
     *out = items[next++];
     return true;
 }
