@@ -253,6 +253,21 @@ int lowestBitExponent(double x) {
     return exponent - 53 + zeros;
 }
 
+// The loudest gain x 256 a voice has: volume 255 by Cxx, panned fully to one side.
+constexpr int32_t LOUDEST = 91958;
+
+// A ramp from the gain x 256 `start` by `step` a frame: the running sum the baseline keeps
+// equals the closed form gain + j x step the kernels take, frame by frame.
+bool runningSumIsClosedForm(int32_t start, double step, int32_t length) {
+    const double g = double(float(start) * (1.0f / 256.0f) * (1.0f / 255.0f));
+    double running = g;
+    for (int32_t j = 1; j <= length; ++j) {
+        running += step;
+        if (running != g + double(j) * step) return false;
+    }
+    return true;
+}
+
 TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
     // A ramp starts from gain g = rampLeft / 256 / 255 in single precision and moves by
     // d = dl / 256 / 255 / rampLength in single precision per frame, for at most rampLength
@@ -265,7 +280,6 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
     // the closed form play the same gains. (The mixer scales both by 2^-31, which changes no
     // bit.)
     const float inverse255 = 1.0f / 255.0f;
-    constexpr int32_t LOUDEST = 91958;
     int gainBit = 0;
     double largestGain = 0;
     for (int32_t v = 1; v <= LOUDEST; ++v) {
@@ -297,14 +311,9 @@ TEST(MixerPaths, RampGainsInClosedFormEqualTheRunningSum) {
         for (int32_t dl = -LOUDEST; dl <= LOUDEST; dl += 257) {
             const double d =
                 dl == 0 ? 0.0 : double(float(dl * (1.0 / 256.0) * double(inverse255) * reciprocal));
-            for (int32_t v = 0; v <= LOUDEST; v += 257) {
-                const double g = double(float(v) * (1.0f / 256.0f) * inverse255);
-                double running = g;
-                for (int32_t j = 1; j <= length; ++j) {
-                    running += d;
-                    ASSERT_EQ(running, g + double(j) * d) << length << " " << dl << " " << v;
-                }
-            }
+            for (int32_t v = 0; v <= LOUDEST; v += 257)
+                ASSERT_TRUE(runningSumIsClosedForm(v, d, length))
+                    << length << " " << dl << " " << v;
         }
     }
 }
@@ -316,7 +325,6 @@ TEST(MixerPaths, GlidingRampsKeepTheRunningSumExact) {
     // magnitude: below 2^53 of those units, so every sum is exact and the closed form of the
     // vector kernels plays the running sum's gains.
     const float inverse255 = 1.0f / 255.0f;
-    constexpr int32_t LOUDEST = 91958;
     auto stepOf = [&](int32_t dl, int32_t length) {
         const double exact = dl * (1.0 / 256.0) * double(inverse255) * (1.0 / length);
         const float step = float(exact);
@@ -337,14 +345,9 @@ TEST(MixerPaths, GlidingRampsKeepTheRunningSumExact) {
     for (int32_t length : {882, 3445}) {
         for (int32_t dl : {-LOUDEST, -65280, -300, -1, 1, 7, 256, 40000}) {
             const double d = stepOf(dl, length);
-            for (int32_t v : {0, 1, 255, 65280, LOUDEST}) {
-                const double g = double(float(v) * (1.0f / 256.0f) * inverse255);
-                double running = g;
-                for (int32_t j = 1; j <= length; ++j) {
-                    running += d;
-                    ASSERT_EQ(running, g + double(j) * d) << length << " " << dl << " " << v;
-                }
-            }
+            for (int32_t v : {0, 1, 255, 65280, LOUDEST})
+                ASSERT_TRUE(runningSumIsClosedForm(v, d, length))
+                    << length << " " << dl << " " << v;
         }
     }
 }

@@ -123,6 +123,21 @@ judge::StereoRender sideBySide(const judge::StereoRender& a, const judge::Stereo
     return out;
 }
 
+// Each side of a render against that side of a recording; true when both pass, with the
+// figures of both.
+bool judgeEachSide(const judge::StereoRender& render, const judge::StereoRender& recording,
+                   double untilSeconds, std::string* figures) {
+    bool passed = true;
+    for (int side = 0; side < 2; ++side) {
+        const judge::LeftRightFigures f =
+            judge::judgeLeftEqualsRight(sideBySide(render, recording, side), untilSeconds);
+        passed = passed && f.passed;
+        *figures += std::string(figures->empty() ? "" : "; ") +
+                    (side == 0 ? "left against the recording: " : "right: ") + f.line();
+    }
+    return passed;
+}
+
 std::string rowText(const std::vector<std::pair<int, int>>& rows) {
     std::string text;
     for (const auto& [order, row] : rows)
@@ -187,28 +202,14 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
         ASSERT_TRUE(xmcases::renderChannels(FOLDER + "/" + c.file, inChannels->second.recording,
                                             &recording, &why))
             << c.file << ": " << why;
-        passed = true;
-        for (int side = 0; side < 2; ++side) {
-            const judge::LeftRightFigures f =
-                judge::judgeLeftEqualsRight(sideBySide(tested, recording, side), untilSeconds);
-            passed = passed && f.passed;
-            figures += std::string(figures.empty() ? "" : "; ") +
-                       (side == 0 ? "left against the recording: " : "right: ") + f.line();
-        }
+        passed = judgeEachSide(tested, recording, untilSeconds, &figures);
     } else if (const auto recorded = RECORDED_IN_SAMPLES.find(c.file);
                recorded != RECORDED_IN_SAMPLES.end()) {
         judge::StereoRender recording;
         ASSERT_TRUE(xmcases::recordingInSamples(FOLDER + "/" + c.file, recorded->second.first,
                                                 recorded->second.second, render, &recording, &why))
             << c.file << ": " << why;
-        passed = true;
-        for (int side = 0; side < 2; ++side) {
-            const judge::LeftRightFigures f =
-                judge::judgeLeftEqualsRight(sideBySide(render, recording, side), untilSeconds);
-            passed = passed && f.passed;
-            figures += std::string(figures.empty() ? "" : "; ") +
-                       (side == 0 ? "left against the recording: " : "right: ") + f.line();
-        }
+        passed = judgeEachSide(render, recording, untilSeconds, &figures);
     } else {
         const judge::LeftRightFigures f = judge::judgeLeftEqualsRight(render, untilSeconds);
         passed = f.passed;
