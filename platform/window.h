@@ -42,17 +42,20 @@ void allowOffscreenDisplay(bool allowed);
 // error that goes with the failure's message box; empty when there is none.
 const char* lastWindowError();
 
-// Switches the display to width x height at colorBits for the next full-screen window.
-// False when the display cannot really take that mode; the display is then unchanged.
+// Prepares the next full-screen window: the display switched to width x height at colorBits
+// where it really has that mode; where it has not, or only pretends to (by scaling a smaller
+// picture up, which stretches it), a window over the whole desktop at the desktop's own mode,
+// which the caller learns of by a Size event once the window is shown (the SDL layer). False
+// when neither can be had; the display is then unchanged.
 bool switchDisplayMode(int width, int height, int colorBits);
 
 // Returns the display to the mode it had before switchDisplayMode.
 void restoreDisplayMode();
 
 // Creates the window hidden, with its outer size width x height at (x, y): a borderless
-// full-screen window on the switched mode, or a normal decorated one. colorBits and
-// depthBits choose the drawable's format; where the depth is not available a smaller one
-// (24, then 16) is taken. Null on failure.
+// full-screen window on the mode prepared by switchDisplayMode, or a normal decorated one.
+// colorBits and depthBits choose the drawable's format; where the depth is not available a smaller
+// one (24, then 16) is taken. Null on failure.
 NativeWindow* createWindow(const char* title, int x, int y, int width, int height, int colorBits,
                            int depthBits, bool fullScreen);
 bool destroyWindow(NativeWindow* window);

@@ -2,9 +2,12 @@
 //
 // SDL chooses a window's pixel format (its X visual) when the window is created, so the
 // format is asked for in createWindow and read back in choosePixelFormat. Full screen is a
-// real mode switch: a window flagged SDL_WINDOW_FULLSCREEN (not the desktop variant) on a
-// display mode that the display really lists. Xvfb lists only its own screen size and would
-// report a faked switch, so a mode that is not in the list counts as refused.
+// real mode switch where the display has the mode: a window flagged SDL_WINDOW_FULLSCREEN on
+// a display mode that the display really lists. Where it has not (an X server that lists only
+// its own size, such as Xvfb), and wherever modes are only pretended (a Wayland compositor,
+// and Xwayland for X programs under it, which scale a smaller picture up to the output and
+// so stretch it), full screen is a window at the desktop's own size
+// (SDL_WINDOW_FULLSCREEN_DESKTOP) that the show draws at that size: never stretched.
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/sdl/sdl_native.h"
 
@@ -28,6 +31,7 @@ struct platform::NativeWindow {
     int colorBits = 0;
     int depthBits = 0;
     bool fullScreen = false;
+    int width = 0, height = 0; // the client size the caller asked for
 };
 
 namespace platform {
@@ -36,6 +40,7 @@ namespace {
 const char* const WINDOW_DATA = "invite.window";
 
 bool modeSwitchPending = false;
+bool desktopFullScreen = false; // the next full-screen window keeps the desktop's mode
 SDL_DisplayMode pendingMode;
 SDL_Window* fullScreenWindow = nullptr;
 WindowProcedure windowProcedure = nullptr; // SDL sends nothing past the queue: kept, not called
@@ -72,6 +77,16 @@ bool setFormatAttributes(int colorBits, int depthBits) {
              0 &&
          ok;
     return ok;
+}
+
+// Wayland compositors offer no mode switch: SDL would pretend one by scaling a 640x480 picture
+// up to the output. Xwayland does the same for its X clients and names its outputs
+// "XWAYLAND<n>" (SDL adds the size to the name).
+bool modesArePretended() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && SDL_strcmp(driver, "wayland") == 0) return true;
+    const char* name = SDL_GetDisplayName(0);
+    return name && SDL_strncmp(name, "XWAYLAND", 8) == 0;
 }
 
 } // namespace
@@ -159,7 +174,8 @@ bool displayLost(std::string* why) {
 
 bool switchDisplayMode(int width, int height, int colorBits) {
     modeSwitchPending = false;
-    int count = SDL_GetNumDisplayModes(0);
+    desktopFullScreen = false;
+    int count = modesArePretended() ? 0 : SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
@@ -171,7 +187,10 @@ bool switchDisplayMode(int width, int height, int colorBits) {
         modeSwitchPending = true;
         return true;
     }
-    return false;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    desktopFullScreen = true;
+    return true;
 }
 
 void restoreDisplayMode() {
@@ -183,13 +202,18 @@ void restoreDisplayMode() {
 NativeWindow* createWindow(const char* title, int x, int y, int width, int height, int colorBits,
                            int depthBits, bool fullScreen) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN;
+    if (fullScreen)
+        flags |= desktopFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_FULLSCREEN;
+    // Made at the desktop's size and place: without a window manager nobody else would make it
+    // cover the screen.
+    SDL_Rect made = {x, y, width, height};
+    if (fullScreen && desktopFullScreen) SDL_GetDisplayBounds(0, &made);
     SDL_Window* sdl = nullptr;
     int depth = depthBits;
     for (;;) {
         SDL_GL_ResetAttributes();
         setFormatAttributes(colorBits, depth);
-        sdl = SDL_CreateWindow(title, x, y, width, height, flags);
+        sdl = SDL_CreateWindow(title, made.x, made.y, made.w, made.h, flags);
         if (sdl || depth <= 16) break;
         depth = depth > 24 ? 24 : 16;
     }
@@ -203,6 +227,8 @@ NativeWindow* createWindow(const char* title, int x, int y, int width, int heigh
     window->colorBits = colorBits;
     window->depthBits = depth;
     window->fullScreen = fullScreen;
+    window->width = width;
+    window->height = height;
     SDL_SetWindowData(sdl, WINDOW_DATA, window);
     return window;
 }
@@ -257,6 +283,20 @@ void showWindow(NativeWindow* window) {
     SDL_ShowWindow(window->sdl);
     SDL_RaiseWindow(window->sdl);
     SDL_SetWindowInputFocus(window->sdl);
+    // A full-screen window at the desktop's size is not the size the caller set its view up
+    // for, and SDL reports no change for the size it was made with: the caller hears of it as
+    // of any resize.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    if (w > 0 && h > 0 && (w != window->width || h != window->height)) {
+        SDL_Event size = {};
+        size.type = SDL_WINDOWEVENT;
+        size.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        size.window.windowID = SDL_GetWindowID(window->sdl);
+        size.window.data1 = w;
+        size.window.data2 = h;
+        SDL_PushEvent(&size);
+    }
 }
 
 void showCursor(bool visible) {

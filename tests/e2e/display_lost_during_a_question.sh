@@ -27,6 +27,3 @@ lose_display_at() { # BOX QUESTION ANSWERED-BOXES...: kills the server while BOX
 
 lose_display_at "FullScreen?" "Fullscreen?"
 lose_display_at "Music?" "Music?" "FullScreen?"
-lose_display_at "Kalu GL" \
-  "The Requested Fullscreen Mode Is Not Supported By Your Video Card. Use Windowed Mode Instead?" \
-  "FullScreen?" "Music?"

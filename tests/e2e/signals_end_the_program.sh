@@ -1,6 +1,6 @@
 # SIGINT and SIGTERM end the show at every stage with exit code 128 + the signal (130, 143):
-# while a question box is up (the box's helper process goes too), while the full-screen
-# fallback question is up, while the question is asked on a terminal, and during the show.
+# while either question box is up (the box's helper process goes too, and no other box comes
+# in its place), while the question is asked on a terminal, and during the show.
 . "$(dirname "$0")/lib.sh"
 start_xvfb
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_AUDIO_SAMPLES=884
@@ -27,14 +27,12 @@ for signal in INT TERM; do
   stop "$signal" "first question"
   window_gone "FullScreen?" || fail "first question: the box is still on the screen"
 
-  # This display has no 640x480 mode, so full screen leads to the fallback question.
   start_app "$BUILD/invite"
   answer "FullScreen?" Return
-  answer "Music?" Escape
-  find_window "Kalu GL" 20 >/dev/null || fail "no fallback question appeared"
+  find_window "Music?" 20 >/dev/null || fail "no window \"Music?\" appeared"
   sleep 0.3
-  stop "$signal" "fallback question"
-  window_gone "Kalu GL" || fail "fallback question: the box is still on the screen"
+  stop "$signal" "second question"
+  window_gone "Music?" || fail "second question: the box is still on the screen"
 
   start_app "$BUILD/invite"
   answer "FullScreen?" Escape
@@ -45,12 +43,14 @@ for signal in INT TERM; do
   window_gone "$TITLE" || fail "show: the window is still there"
 done
 
-# The terminal question, on a server without fonts (so no box can be shown).
+# The terminal question, on a server without fonts and without zenity on the show's PATH (so no
+# box can be shown).
 kill "$XVFB_PID"
 start_xvfb 1024x768x24 -fp built-ins
+mkdir "$WORK/no-programs"
 for signal in INT TERM; do
   log="$WORK/terminal-$signal"
-  python3 "$SOURCE/tests/e2e/on_terminal.py" "$log" "Music? [Y/n]" n -- "$BUILD/invite" \
+  python3 "$SOURCE/tests/e2e/on_terminal.py" "$log" "Music? [Y/n]" n -- env PATH="$WORK/no-programs" "$BUILD/invite" \
     >/dev/null 2>&1 &
   APP_PID=$!
   for i in $(seq 300); do grep -q "Fullscreen? \[Y/n\]" "$log" 2>/dev/null && break; sleep 0.1; done
