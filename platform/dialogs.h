@@ -6,8 +6,9 @@ namespace platform {
 
 enum class BoxIcon { Question, Warning, Error, Information };
 
-// Closed: the box was shown and closed without a button being chosen. Failed: no box could
-// be shown at all (no display, no font for it, boxes turned off).
+// Closed: the box was shown and closed without a button being chosen (where closing a box
+// means No to whoever draws it, such as zenity, the answer is No). Failed: no box could be
+// shown at all (no display, no font for it, boxes turned off).
 enum class BoxAnswer { Yes, No, Closed, Failed };
 
 // A Yes/No question: Return answers Yes; Escape answers No on SDL (a Windows Yes/No box takes N

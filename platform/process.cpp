@@ -1,17 +1,24 @@
 // The process on POSIX systems. The stop signals are blocked in every thread and taken with
 // sigwait by a thread of their own, so they interrupt nothing and no handler runs inside a
 // library call: the program looks at stopSignal where it can stop cleanly. SDL shows its
-// question boxes in a child process and waits for it; on a stop the child is killed, so the
-// wait ends and the program can go on to its own orderly end.
+// question boxes in a child process (its own box, or zenity) and waits for it; on a stop the
+// child is killed, so the wait ends and the program can go on to its own orderly end.
+//
+// Every child made by fork, by the program or by a library in it, goes with the program
+// however that ends (SIGKILL too), takes the stop signals as any program does (the blocked
+// mask would pass to zenity and keep it from ending on kill), and after a stop is not started
+// at all: SDL would otherwise put up its next helper's box in place of the one just ended.
 #include "platform/process.h"
 #include "platform/process_state.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <pwd.h>
 #include <string>
@@ -20,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -27,8 +35,45 @@
 namespace platform {
 namespace {
 
-pid_t backgroundPid = -1; // the process startBackgroundProcess made
 bool outputWasClosed = false;
+pid_t backgroundPid = -1; // the process startBackgroundProcess made
+// Its waiter: it reaps the copy as soon as the copy ends. backgroundEnded (under
+// backgroundLock) tells endBackgroundProcess that the pid may no longer be signalled.
+std::thread backgroundWaiter;
+std::mutex backgroundLock;
+bool backgroundEnded = false;
+
+pid_t forkingProcess = 0; // set before each fork: a child whose parent has changed is orphaned
+std::atomic<unsigned> forks{0};
+
+sigset_t stopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+void beforeFork() {
+    forkingProcess = getpid();
+    ++forks;
+}
+
+// In a child just made by `parent`: the child is killed when its parent ends.
+void endWithParent(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the line above: nothing would kill this child then.
+    if (getppid() != parent) raise(SIGKILL);
+}
+
+void inChild() {
+    endWithParent(forkingProcess);
+    if (stopSignal() != 0) raise(SIGKILL);
+    sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    // Ignored signals stay ignored across exec: a program started here gets the default.
+    std::signal(SIGPIPE, SIG_DFL);
+}
 
 // Kills our child processes: every pid in /proc/self/task/*/children.
 void killChildren() {
@@ -60,6 +105,10 @@ void waitForSignals(sigset_t signals) {
 
 } // namespace
 
+unsigned childrenStarted() {
+    return forks.load();
+}
+
 void ensureStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1) continue;
@@ -79,11 +128,9 @@ void installStopSignals() {
     if (installed) return;
     installed = true;
     std::signal(SIGPIPE, SIG_IGN);
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    pthread_atfork(beforeFork, nullptr, inChild);
     std::thread(waitForSignals, signals).detach();
 }
 
@@ -95,12 +142,26 @@ bool startBackgroundProcess(void (*work)()) {
     if (pid < 0) return false;
     if (pid > 0) {
         backgroundPid = pid;
+        backgroundEnded = false;
+        try {
+            backgroundWaiter = std::thread([pid] {
+                // Waits without reaping, so that the pid stays the copy's until it is marked.
+                siginfo_t info;
+                while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
+                       errno == EINTR) {
+                }
+                std::lock_guard<std::mutex> hold(backgroundLock);
+                waitpid(pid, nullptr, 0);
+                backgroundEnded = true;
+            });
+        } catch (const std::system_error&) {
+            // No thread to reap it early: endBackgroundProcess reaps it.
+        }
         return true;
     }
-    // The copy: it goes with this process, however that ends (the stop signals stay blocked
-    // here, as they are in every thread of the program).
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(0);
+    // The copy: it goes with this process, however that ends, also in a program that takes no
+    // stop signals (where inChild has not run).
+    endWithParent(parent);
     setpriority(PRIO_PROCESS, 0, 19);
     const int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
@@ -115,9 +176,15 @@ bool startBackgroundProcess(void (*work)()) {
 
 void endBackgroundProcess() {
     if (backgroundPid <= 0) return;
-    kill(backgroundPid, SIGKILL);
-    while (waitpid(backgroundPid, nullptr, 0) < 0 && errno == EINTR) {
+    {
+        std::lock_guard<std::mutex> hold(backgroundLock);
+        if (!backgroundEnded) kill(backgroundPid, SIGKILL);
     }
+    if (backgroundWaiter.joinable())
+        backgroundWaiter.join();
+    else
+        while (waitpid(backgroundPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     backgroundPid = -1;
 }
 

@@ -8,4 +8,8 @@ namespace platform {
 // call from a signal handler or from the thread that waits for signals.
 void recordStopSignal(int signal);
 
+// How many child processes this process has made with fork so far, itself or through a
+// library (SDL's box helpers); POSIX systems only.
+unsigned childrenStarted();
+
 } // namespace platform

@@ -1,7 +1,13 @@
 // Message boxes on SDL. They are shown without a parent window; Yes carries the Return-key
 // default and No the Escape-key default, so a box can be answered from the keyboard.
+//
+// SDL (2.26) draws its own box on X11 in a child process and, where that cannot be shown (no
+// X display, no core font), has zenity ask instead, in a second child. zenity answers Escape,
+// its close box and No alike (no button named), which SDL passes on as a box closed without
+// an answer: from zenity that is No.
 #include "platform/dialogs.h"
 
+#include "platform/process_state.h"
 #include "platform/sdl/quiet_standard_error.h"
 
 #include <SDL.h>
@@ -58,6 +64,7 @@ BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
     box.buttons = buttons;
     int pressed = -1;
     int failed = 0;
+    const unsigned childrenBefore = childrenStarted();
     {
         // What the box's own X connection and its fallback (zenity) write when they fail,
         // such as when the display goes away while the box is up: the program says in one
@@ -65,6 +72,7 @@ BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
         QuietStandardError quiet;
         failed = SDL_ShowMessageBox(&box, &pressed);
     }
+    const bool laterHelper = childrenStarted() - childrenBefore > 1;
     if (failed != 0) {
         boxError = SDL_GetError();
         return BoxAnswer::Failed;
@@ -72,12 +80,18 @@ BoxAnswer askYesNo(const char* text, const char* caption, BoxIcon icon) {
     boxError.clear();
     if (pressed == ID_YES) return BoxAnswer::Yes;
     if (pressed == ID_NO) return BoxAnswer::No;
+    if (laterHelper) return BoxAnswer::No;
     return BoxAnswer::Closed;
 }
 
 bool showMessage(const char* text, const char* caption, BoxIcon icon) {
     if (refused()) return false;
-    if (SDL_ShowSimpleMessageBox(boxFlags(icon), caption, text, nullptr) != 0) {
+    int failed = 0;
+    {
+        QuietStandardError quiet; // as for askYesNo
+        failed = SDL_ShowSimpleMessageBox(boxFlags(icon), caption, text, nullptr);
+    }
+    if (failed != 0) {
         boxError = SDL_GetError();
         return false;
     }

@@ -11,7 +11,7 @@ start_xvfb
 WARM_UP_TITLE="Tremavolk Invite! warm-up"
 
 # The copy: the child of the show at nice 19 (the question boxes' helpers run at 0).
-copy_of() { ps -o pid=,ni= --ppid "$1" 2>/dev/null | awk '$2 == 19 { print $1; exit }'; }
+copy_of() { ps -o pid=,ni= --ppid "$1" 2>/dev/null | awk '$2 == 19 { print $1; exit }' || true; }
 show_pid() { pgrep -P "$APP_PID" -x invite | head -n 1; }
 # Fails when the warm-up's window is there and mapped.
 check_unmapped() {
@@ -19,8 +19,8 @@ check_unmapped() {
   state=$(timeout 5 xwininfo -name "$WARM_UP_TITLE" 2>/dev/null | awk '/Map State:/ { print $3 }') || true
   [ -z "$state" ] || [ "$state" = IsUnMapped ] || fail "the warm-up's window is $state"
 }
-# Whether the copy still runs (a copy that has ended stays a zombie until the show reaps it).
-copy_running() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" != Z ]; }
+# Whether the copy still runs (the show reaps it as soon as it ends).
+copy_running() { [ -n "$1" ] && kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" != Z ]; }
 # On a machine busy with other tests the lowest priority could starve the copy: the test lifts
 # it (every thread) while it waits for it.
 lift() { for t in /proc/"$1"/task/*; do renice -n 0 -p "${t##*/}" >/dev/null 2>&1 || true; done; }
@@ -34,7 +34,8 @@ wait_for_copy() {
   done
   return 1
 }
-# Starts the show with both questions answered; sets id, pid and copy ($1 names the show).
+# Starts the show with both questions answered; sets id, pid and copy ($1 names the show; with
+# a third argument the copy may already have ended and gone).
 start_show_with_copy() {
   start_app timeout -s KILL 300 "$BUILD/invite"
   answer "FullScreen?" Escape
@@ -42,7 +43,7 @@ start_show_with_copy() {
   id=$(find_window "$TITLE" 20) || fail "$1 window did not appear"
   pid=$(show_pid)
   copy=$(copy_of "$pid")
-  [ -n "$copy" ] || fail "no copy at nice 19 beside $2"
+  [ -n "$copy" ] || [ $# -gt 2 ] || fail "no copy at nice 19 beside $2"
 }
 
 # What the whole show compiles, drawn by the capture tool (which starts no copy).
@@ -82,8 +83,10 @@ head -n 1 "$STAMP" | grep -q llvmpipe || fail "the note does not name the driver
 # a copy that draws writes again at its end, stays as it was), and ends by itself.
 stamped=$(stat -c %y "$STAMP"; sha1sum <"$STAMP")
 sleep 1.1
-start_show_with_copy "the second show's" "the second show"
+start_show_with_copy "the second show's" "the second show" may-have-ended
 wait_for_copy "$copy" true || fail "the second copy was still running after 120 s"
+sleep 0.5
+! ps -o stat= --ppid "$pid" | grep -q '^Z' || fail "the second copy ended and was left unreaped"
 press "$id" space
 wait_app 10
 [ "$RC" = 0 ] || fail "exit code $RC after the key in the second show, expected 0"
