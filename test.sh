@@ -11,6 +11,10 @@ jobs=$(nproc)
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev \
   libgtest-dev clang libclang-rt-14-dev \
   xvfb xauth xfonts-base xdotool x11-utils x11-xserver-utils libx11-dev python3 procps
+# The desktop tests: Weston with its Xwayland, openbox, zenity (the question boxes where SDL
+# cannot draw its own), libdecor's plugin (the title bar on Wayland), PIL for the screenshots.
+./tools/ensure_packages.sh weston xwayland openbox zenity libdecor-0-plugin-1-cairo python3-pil \
+  imagemagick
 
 # Every C and C++ file as .clang-format lays it out (Debian's clang-format).
 ./tools/ensure_packages.sh clang-format
