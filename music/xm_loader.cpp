@@ -477,7 +477,11 @@ bool readPattern(Source& in, Song* song, int32_t index, bool byteRows) {
         report.damagedPattern = index;
         damage(in, DamagedField::PATTERN_HEADER_LENGTH, headerLength, headerLength);
     }
-    if (in.cutBefore(end)) ++report.patternsShort;
+    // A packed cell takes at most 6 bytes: more than all of them can, running past the end of
+    // the file, is a damaged size rather than a cut. The cells that are there are read first.
+    const int64_t mostPacked = int64_t(rows) * song->channelCount * 6;
+    const bool packedDamaged = in.cutBefore(end) && packedSize > mostPacked;
+    if (in.cutBefore(end) && !packedDamaged) ++report.patternsShort;
     if (rows > MAX_PATTERN_ROWS) {
         ++report.patternsOverRows;
         report.mostRows = std::max(report.mostRows, rows);
@@ -492,12 +496,19 @@ bool readPattern(Source& in, Song* song, int32_t index, bool byteRows) {
     if (packedSize > 0 && !empty && song->channelCount > 0) {
         uint8_t* packed = allocateZeroed<uint8_t>(packedSize);
         if (!packed) return refuse("out of memory");
-        in.read(packed, packedSize);
+        // Of a damaged size only the bytes that are there: the rest is not missing, only wrong.
+        in.read(packed, packedDamaged
+                            ? static_cast<int32_t>(std::min<int64_t>(packedSize, in.left()))
+                            : packedSize);
         PackedCells cells{packed, packedSize};
         const int32_t count = rows * song->channelCount;
         for (int32_t c = 0; c < count && !cells.done(); ++c)
             readCell(cells, pattern.data[c]);
         std::free(packed);
+    }
+    if (packedDamaged) {
+        report.damagedPattern = index;
+        damage(in, DamagedField::PATTERN_PACKED_SIZE, packedSize, mostPacked);
     }
     in.seekTo(end);
     return true;

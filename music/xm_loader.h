@@ -29,6 +29,8 @@ void releaseSong(Song* song);
 enum class DamagedField : uint8_t {
     NONE,
     PATTERN_HEADER_LENGTH,  // damagedPattern's header length (damagedValue bytes)
+    PATTERN_PACKED_SIZE,    // damagedPattern's packed size (damagedValue bytes, where its cells
+                            // take at most damagedNeeds)
     INSTRUMENT_HEADER_SIZE, // damagedInstrument's header size (damagedValue bytes)
     SAMPLE_COUNT,           // damagedInstrument's sample count (damagedValue samples)
     SAMPLE_LENGTH,          // damagedSample of damagedInstrument (damagedValue bytes of data)

@@ -276,6 +276,13 @@ TEST(LoaderLayout, ADamagedSizeFieldIsNamedAndTheReadingStopsThere) {
              put32(b, second, 0x80000A21u);
          },
          DamagedField::PATTERN_HEADER_LENGTH, 1, 0, 0, 0x80000A21u},
+        {"a pattern's packed cells of 65,535 bytes in 3 rows of 2 channels", nullptr,
+         [&](std::vector<uint8_t>& b) {
+             const size_t second =
+                 firstPattern + 9 + (b[firstPattern + 7] | b[firstPattern + 8] << 8);
+             b[second + 7] = b[second + 8] = 0xFF;
+         },
+         DamagedField::PATTERN_PACKED_SIZE, 1, 0, 0, 65535},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +295,9 @@ TEST(LoaderLayout, ADamagedSizeFieldIsNamedAndTheReadingStopsThere) {
         const LoadReport& r = lastLoadReport();
         EXPECT_EQ(r.damagedField, c.field);
         EXPECT_EQ(r.damagedValue, c.value);
-        if (c.field == DamagedField::PATTERN_HEADER_LENGTH) {
+        const bool inPattern = c.field == DamagedField::PATTERN_HEADER_LENGTH ||
+                               c.field == DamagedField::PATTERN_PACKED_SIZE;
+        if (inPattern) {
             EXPECT_EQ(r.damagedPattern, c.pattern);
         } else {
             EXPECT_EQ(r.damagedInstrument, c.instrument);
@@ -303,6 +312,8 @@ TEST(LoaderLayout, ADamagedSizeFieldIsNamedAndTheReadingStopsThere) {
         EXPECT_EQ(xmb::cellAt(song.song, 0, 0, 1).note, E4);
         if (c.field != DamagedField::PATTERN_HEADER_LENGTH) {
             EXPECT_EQ(xmb::cellAt(song.song, 1, 0, 0).note, E4);
+        }
+        if (!inPattern) {
             EXPECT_EQ(song->instruments[0].samples[0]->data[2], 300);
         }
         EXPECT_EQ(xmb::songFaults(song.song), "");

@@ -425,12 +425,14 @@ TEST_F(XmrenderProgram, ACutModuleWithNothingThatCanSoundIsRefused) {
 }
 
 // A size field that claims far more than the file holds is named as damaged, never counted
-// as billions of missing bytes; what comes before it plays.
+// as billions of missing bytes; what comes before it plays, and where that cannot sound (a
+// damaged pattern comes before every sample) nothing is written.
 TEST_F(XmrenderProgram, ADamagedSizeFieldIsNamed) {
     struct Case {
         const char* name;
         xmb::ModuleSpec module;
         std::string line;
+        size_t packedSizeAt = 0; // where 65,535 goes instead of the pattern's packed size
     };
     xmb::ModuleSpec base;
     base.patterns = {xmb::pattern(1, {"C-4 01", "E-4 02"}, 4)};
@@ -447,19 +449,26 @@ TEST_F(XmrenderProgram, ADamagedSizeFieldIsNamed) {
         {"a sample length", base,
          "is damaged: sample 1 of instrument 2 says it has 4,294,967,280 bytes, more than the "
          "rest of the file holds; playing what comes before it"},
+        {"a pattern's packed size", base,
+         "is damaged: pattern 0 says its packed cells take 65,535 bytes (its rows take at most "
+         "24), more than the rest of the file holds, and nothing before it can sound (no sample "
+         "data): no WAV is written",
+         60 + xm_file::MODULE_HEADER_SIZE + 7},
     };
     cases[0].module.instruments[1].rawSampleCount = 65535;
     cases[1].module.instruments[1].rawHeaderSizeField = 0xFFFFFF96u;
     cases[2].module.instruments[1].samples[0].rawLength = 0xFFFFFFF0u;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> bytes = xmb::build(c.module);
+        std::vector<uint8_t> bytes = xmb::build(c.module);
+        if (c.packedSizeAt > 0) bytes[c.packedSizeAt] = bytes[c.packedSizeAt + 1] = 0xFF;
         const std::string path = dir + "/damaged.xm";
         writeBytes(path, bytes);
+        std::remove((dir + "/d.wav").c_str());
         const Outcome r = run("'" + path + "' '" + dir + "/d.wav' --seconds 1 --rate 8000");
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.exitCode, c.packedSizeAt > 0 ? 1 : 0) << r.err;
         EXPECT_EQ(r.err, "xmrender: " + path + " " + c.line + "\n");
-        EXPECT_EQ(slurp(dir + "/d.wav").size(), 44u + 8000 * 4);
+        EXPECT_EQ(slurp(dir + "/d.wav").size(), c.packedSizeAt > 0 ? 0u : 44u + 8000 * 4);
     }
 }
 

@@ -267,6 +267,11 @@ std::string damageNote(const std::string& input, const LoadReport& r, const std:
         says = "pattern " + std::to_string(r.damagedPattern) + " says its header has " +
                grouped(r.damagedValue) + " bytes";
         break;
+    case DamagedField::PATTERN_PACKED_SIZE:
+        says = "pattern " + std::to_string(r.damagedPattern) + " says its packed cells take " +
+               grouped(r.damagedValue) + " bytes (its rows take at most " +
+               grouped(r.damagedNeeds) + ")";
+        break;
     case DamagedField::INSTRUMENT_HEADER_SIZE:
         says = instrument + " says its header has " + grouped(r.damagedValue) + " bytes";
         break;
