@@ -105,6 +105,18 @@ TEST_F(BackgroundProcessTest, TheWorkRunsInACopyAtTheLowestPriorityWithItsStream
     EXPECT_NE(getpriority(PRIO_PROCESS, 0), 19) << "this process keeps its priority";
 }
 
+TEST_F(BackgroundProcessTest, AnEndedCopyIsReapedAtOnceNotLeftAZombie) {
+    ASSERT_TRUE(platform::startBackgroundProcess(reportAndReturn));
+    Report r;
+    ASSERT_TRUE(readReport(&r));
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = access(("/proc/" + std::to_string(r.pid)).c_str(), F_OK) != 0;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the copy " << r.pid << " stays a zombie until the program ends";
+}
+
 TEST_F(BackgroundProcessTest, OneAtATimeAndEndingStopsWorkThatNeverReturns) {
     ASSERT_TRUE(platform::startBackgroundProcess(reportAndWaitForever));
     Report r;
