@@ -21,9 +21,9 @@ constexpr std::uint8_t CHANGE_FREQUENCY = 1;
 constexpr std::uint8_t CHANGE_VOLUME = 2;
 constexpr std::uint8_t CHANGE_PAN = 4;
 constexpr std::uint8_t CHANGE_TRIGGER = 8;
-// The volume or panning was set, not moved: the voice takes its new gains at once (within
-// the short ramp a new note has). Without it, a change of this tick (a slide, the tremolo,
-// an envelope, the fade-out) glides to its new gains over the whole tick, as the tracker
+// The volume was set, not moved: the voice takes its new gains at once (within the short ramp
+// a new note has). Without it, a change of this tick (a slide, the tremolo, an envelope, the
+// fade-out, a panning command) glides to its new gains over the whole tick, as the tracker
 // plays it.
 constexpr std::uint8_t CHANGE_JUMP = 16;
 constexpr std::uint8_t CHANGE_STOP = 32;

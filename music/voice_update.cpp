@@ -204,8 +204,8 @@ void updateVoice(Channel& channel, const Sample* sample, const Song* song) {
         voice.rampCount = 0;
     }
 
-    // Gains that are set (a new note, a volume or panning command, a key-off, the tremor) come
-    // in at once; gains that move from tick to tick glide over the tick.
+    // Gains that are set (a new note, a volume command, a key-off that silences, the tremor)
+    // come in at once; the others, panning commands among them, glide over the tick.
     if (changes & CHANGE_TRIGGER) {
         voice.rampOverTick = 0;
     } else if (changes & (CHANGE_VOLUME | CHANGE_PAN)) {
