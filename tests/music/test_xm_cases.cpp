@@ -31,8 +31,10 @@ const std::string FOLDER = INVITE_XM_TESTS_DIR;
 
 // The cases the player does not play as the tracker does yet, and what the tracker does.
 const std::map<std::string, std::string> STILL_SHORT = {
-    {"PanMemory.xm", "panning on a key-off row"},
-    {"PatLoop-Nested.xm", "nested pattern loops in several channels"},
+    {"PanMemory.xm",
+     "the notes of rows 4 and 13 come without an instrument number after rows that give one "
+     "with a volume-column panning of 240 but no note; both sides are equal only if they sound "
+     "centred, which no rule found yet plays (the module holds no recording)"},
 };
 
 std::vector<xmcases::Case> allCases() {
@@ -55,7 +57,9 @@ const std::map<std::string, ReadTheModule> READ_THE_MODULE = {
     {"envretrig.xm", {WHOLE, "an envelope restarted by a delayed note, against the recording"}},
     {"lowest.xm", {WHOLE, "the lowest notes, against the recording"}},
     {"NoteLimit2.xm", {WHOLE, "the top note on a sample switch, against the recording"}},
-    {"PatLoop-Nested.xm", {WHOLE, "nested pattern loops: the notes in the tracker's order"}},
+    {"PatLoop-Nested.xm",
+     {WHOLE, "nested pattern loops: the notes in the tracker's order, against the recording in "
+             "its sample"}},
     {"VibratoWaveforms.xm",
      {WHOLE, "the four vibrato waveforms, against the recording (waveform 3 plays as square)"}},
     {"NoteLimit.xm",
@@ -107,6 +111,20 @@ struct ChannelsAndRecording {
 };
 const std::map<std::string, ChannelsAndRecording> RECORDED_IN_CHANNELS = {
     {"PanSlideZero.xm", {{0}, {1, 2}}},
+};
+
+// Cases whose recording of the tracker's output lies in one sample (instrument, 1-based) that
+// a cell of the song's first row plays on the right. Where the song goes back to that row, the
+// note starts the recording again, so the right side of the render is no longer the recording
+// (the tracker does the same). The channels under test, panned left, are rendered alone and
+// judged against the sample itself. PatLoop-Nested: its nested pattern loops go back to row 0
+// again and again.
+struct RecordingInASample {
+    int instrument;
+    std::vector<int> tested;
+};
+const std::map<std::string, RecordingInASample> RECORDING_IN_A_SAMPLE = {
+    {"PatLoop-Nested.xm", {4, {0, 1, 3}}},
 };
 
 // One side of each render, as the two sides of a new one (0 = left, 1 = right).
@@ -203,6 +221,20 @@ TEST_P(XmCase, PlaysAsTheTrackerDoes) {
                                             &recording, &why))
             << c.file << ": " << why;
         passed = judgeEachSide(tested, recording, untilSeconds, &figures);
+    } else if (const auto inSample = RECORDING_IN_A_SAMPLE.find(c.file);
+               inSample != RECORDING_IN_A_SAMPLE.end()) {
+        judge::StereoRender tested, recording;
+        ASSERT_TRUE(
+            xmcases::renderChannels(FOLDER + "/" + c.file, inSample->second.tested, &tested, &why))
+            << c.file << ": " << why;
+        const int instrument = inSample->second.instrument;
+        ASSERT_TRUE(xmcases::recordingInSamples(FOLDER + "/" + c.file, instrument, instrument,
+                                                tested, &recording, &why))
+            << c.file << ": " << why;
+        const judge::LeftRightFigures f =
+            judge::judgeLeftEqualsRight(sideBySide(tested, recording, 0), untilSeconds);
+        passed = f.passed;
+        figures = "left against the recording: " + f.line();
     } else if (const auto recorded = RECORDED_IN_SAMPLES.find(c.file);
                recorded != RECORDED_IN_SAMPLES.end()) {
         judge::StereoRender recording;
