@@ -9,10 +9,15 @@
 // context, older browsers), a script processor asks for each buffer as it plays it.
 // The audio context is the page's, made while the viewer answered "Music?" (browsers start
 // sound only after a gesture); the device opens only at that context's rate.
+// The device also says which frame of the ring the viewer hears at each moment (the page's
+// audio clock, below), which the show's timeline follows: a context starts late (Firefox keeps
+// it suspended a while, Chromium's and WebKit's outputs stall before they really start), and
+// its output lies behind its rendering by the latency the engine reports.
 #include "platform/audio.h"
 
 #include "music/audio_device.h"
 
+#include <cmath>
 #include <cstdint>
 #include <emscripten/emscripten.h>
 #include <vector>
@@ -25,6 +30,7 @@ struct WebAudio {
     const std::int16_t* ring = nullptr;
     std::uint32_t ringFrames = 0;
     std::uint64_t bytesPlayed = 0;
+    int rate = 0;                        // the audio context's, frames a second
     std::vector<float> output;           // left, then right, for one request of Web Audio
     bool keepDelivered = false;          // the page keeps a copy of what was played
     std::vector<std::int16_t> delivered; // that copy, interleaved as in the ring
@@ -42,6 +48,7 @@ void* openDevice(std::int32_t rate, AudioRefill refill) {
     });
     if (contextRate == 0 || contextRate != rate || refill == nullptr) return nullptr;
     webAudio.refill = refill;
+    webAudio.rate = contextRate;
     webAudio.ring = nullptr;
     webAudio.ringFrames = 0;
     webAudio.bytesPlayed = 0;
@@ -52,9 +59,11 @@ void* openDevice(std::int32_t rate, AudioRefill refill) {
 // The worklet's processor, the source of its module: it keeps RING_AHEAD frames asked for or
 // queued, asks in chunks of RING_CHUNK (each answered with exactly that many frames, left then
 // right), and plays silence only when the page has not answered in time (it tells the page
-// how many frames, for the page's figures: Module.inviteAudioGaps).
+// how many frames, for the page's figures: Module.inviteAudioGaps). RING_AHEAD is about 190 ms:
+// a row's first frames can hold the page's thread for 50 ms and more, and every frame of
+// silence would put the music that much behind the picture.
 const char* const RING_PROCESSOR = R"js(
-var RING_CHUNK = 512, RING_AHEAD = 2048;
+var RING_CHUNK = 512, RING_AHEAD = 8192;
 class InviteRing extends AudioWorkletProcessor {
     constructor() {
         super();
@@ -62,6 +71,8 @@ class InviteRing extends AudioWorkletProcessor {
         this.at = 0;     // frames of the first chunk already played
         this.queued = 0; // frames received and not yet played
         this.asked = 0;  // frames asked for and not yet received
+        this.played = 0; // frames of the ring played so far
+        this.end = 0;    // the context's frame just after the last frame of the ring played
         this.started = false;
         var self = this;
         this.port.onmessage = function(e) {
@@ -73,9 +84,11 @@ class InviteRing extends AudioWorkletProcessor {
         };
         this.ask();
     }
+    // Each request also says which of the context's frames the ring's frames went to: the
+    // ring's frame `played` - 1 was the context's frame `end` - 1 (the page's audio clock).
     ask() {
         while (this.queued + this.asked < RING_AHEAD) {
-            this.port.postMessage(RING_CHUNK);
+            this.port.postMessage({ask: RING_CHUNK, end: this.end, played: this.played});
             this.asked += RING_CHUNK;
         }
     }
@@ -95,6 +108,10 @@ class InviteRing extends AudioWorkletProcessor {
                 this.at = 0;
             }
         }
+        if (done > 0) {
+            this.played += done;
+            this.end = currentFrame + done;
+        }
         if (done < n && this.started) this.port.postMessage({gap: n - done});
         left.fill(0, done);
         right.fill(0, done);
@@ -105,6 +122,78 @@ class InviteRing extends AudioWorkletProcessor {
 registerProcessor('invite-ring', InviteRing);
 )js";
 
+// The page's audio clock: which frame of the ring the viewer hears at a moment of the page's
+// clock (performance.now). Three things give it:
+// - where the context's rendering is: currentTime, which moves in steps of the engine's
+//   callbacks, and the context's frame that each of the worklet's requests reports as it
+//   arrives; the lead of the context's time over the page's clock is the best of those seen
+//   over the last CLOCK_WINDOW ms (the freshest reading), so the rendering's position is the
+//   page's clock plus that lead (at most CLOCK_CAP s past currentTime, so that a stalled
+//   output holds the position instead of running on; a lead that falls by CLOCK_STALL s is
+//   a stall, after which only newer readings count);
+// - how long a rendered frame takes to be heard: outputLatency plus baseLatency, as far as the
+//   engine reports them (WebKitGTK reports no output latency: its music is heard that much
+//   later than the clock says);
+// - which of the context's frames each frame of the ring went to, as the worklet (or the
+//   script processor) reports with each request: the ring's frame played - 1 went out as the
+//   context's frame end - 1; frames of silence in between (the page was late) are no music.
+// While the browser keeps the context suspended the position stands where it was. It is
+// unknown (NaN) until the context runs, its output has started
+// (getOutputTimestamp's performanceTime stays 0 until then, in Chromium) and its rendering has
+// moved CLOCK_SETTLED s past the ring's first frame: an engine may render a block or two and
+// then stall before its output really starts (WebKitGTK, Chromium).
+const char* const AUDIO_CLOCK = R"js(
+Module.inviteMakeAudioClock = function(context) {
+    var CLOCK_WINDOW = 500, CLOCK_STALL = 0.1, CLOCK_CAP = 0.05, CLOCK_SETTLED = 0.04;
+    var rate = context.sampleRate;
+    var points = []; // [end, played], newest last
+    var leads = [];  // [page time in ms, the context's time less the page's, in s]
+    var lead = function(now, seconds) {
+        leads.push([now, seconds - now / 1000]);
+    };
+    return {
+        last: NaN,
+        // The worklet's report, as it arrives: the ring's frame played - 1 went out as the
+        // context's frame end - 1, rendered a moment ago (rendered: the worklet renders as it
+        // reports; the script processor reports a buffer that it will play later).
+        played: function(end, played, rendered) {
+            if (rendered) lead(performance.now(), end / rate);
+            if (points.length && points[points.length - 1][1] == played) return;
+            points.push([end, played]);
+            if (points.length > 256) points.splice(0, 128);
+        },
+        heard: function(now) {
+            if (context.state == 'suspended' || context.state == 'interrupted') return this.last;
+            if (context.state != 'running' || !points.length) return NaN;
+            if (context.getOutputTimestamp && !(context.getOutputTimestamp().performanceTime > 0))
+                return NaN;
+            var time = context.currentTime;
+            if (time * rate < points[0][0] - points[0][1] + CLOCK_SETTLED * rate) return NaN;
+            leads = leads.filter(function(l) { return l[0] >= now - CLOCK_WINDOW; });
+            var best = time - now / 1000;
+            if (leads.some(function(l) { return l[1] - best > CLOCK_STALL; })) leads = [];
+            lead(now, time);
+            leads.forEach(function(l) { best = Math.max(best, l[1]); });
+            var rendered = Math.min(now / 1000 + best, time + CLOCK_CAP);
+            var heard = (rendered - (context.outputLatency || 0) - (context.baseLatency || 0)) * rate;
+            var before = -Infinity;
+            for (var i = 0; i < points.length; ++i) {
+                var end = points[i][0], played = points[i][1];
+                if (end >= heard) return this.last = Math.max(played - (end - heard), before);
+                before = played;
+            }
+            return this.last = before;
+        }
+    };
+};
+)js";
+
+// The ring's frame heard now, by the page's audio clock; NaN while unknown.
+EM_JS(double, heardFrameNow, (), {
+    var clock = Module.inviteAudioClock;
+    return clock ? clock.heard(performance.now()) : NaN;
+});
+
 void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     auto* audio = static_cast<WebAudio*>(device);
     audio->ring = ring;
@@ -112,15 +201,19 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     audio->bytesPlayed = 0;
     audio->delivered.clear();
     EM_ASM({ Module.inviteRingSource = UTF8ToString($0); }, RING_PROCESSOR);
+    EM_ASM({ new Function(UTF8ToString($0))(); }, AUDIO_CLOCK);
     EM_ASM({
         var context = Module.inviteAudioContext;
         // A node made for an earlier ring (the module's load takes its time) is not connected.
         var generation = Module.inviteAudioGeneration = (Module.inviteAudioGeneration || 0) + 1;
+        Module.inviteAudioClock = Module.inviteMakeAudioClock(context);
+        Module.inviteAudioPlayed = Module.inviteAudioClock.played;
         var current = function() {
             return generation == Module.inviteAudioGeneration;
         };
         var useScriptProcessor = function() {
             var node = context.createScriptProcessor(1024, 0, 2);
+            var played = 0;
             node.onaudioprocess = function(e) {
                 var left = e.outputBuffer.getChannelData(0);
                 var right = e.outputBuffer.getChannelData(1);
@@ -128,6 +221,10 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
                 var at = Module._inviteWebAudioRender(n) >> 2;
                 left.set(HEAPF32.subarray(at, at + n));
                 right.set(HEAPF32.subarray(at + n, at + 2 * n));
+                // The buffer goes out at the context's time playbackTime.
+                played += n;
+                Module.inviteAudioPlayed(Math.round(e.playbackTime * context.sampleRate) + n,
+                                         played, false);
             };
             node.connect(context.destination);
             Module.inviteAudioNode = node;
@@ -153,8 +250,10 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
                             Module.inviteAudioGaps = (Module.inviteAudioGaps || 0) + e.data.gap;
                             return;
                         }
-                        var at = Module._inviteWebAudioRender(e.data) >> 2;
-                        var chunk = HEAPF32.slice(at, at + 2 * e.data);
+                        if (e.data.played > 0)
+                            Module.inviteAudioPlayed(e.data.end, e.data.played, true);
+                        var at = Module._inviteWebAudioRender(e.data.ask) >> 2;
+                        var chunk = HEAPF32.slice(at, at + 2 * e.data.ask);
                         node.port.postMessage(chunk, [chunk.buffer]);
                     };
                     node.connect(context.destination);
@@ -168,6 +267,16 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     });
 }
 
+// What the viewer hears now, by the page's audio clock: false until it knows.
+bool heardMilliseconds(void* device, double* milliseconds) {
+    auto* audio = static_cast<WebAudio*>(device);
+    if (!audio->ring || audio->rate <= 0) return false;
+    const double frame = heardFrameNow();
+    if (std::isnan(frame)) return false;
+    *milliseconds = frame * 1000.0 / audio->rate;
+    return true;
+}
+
 bool position(void* device, std::uint64_t* bytesPlayed) {
     *bytesPlayed = static_cast<WebAudio*>(device)->bytesPlayed;
     return true;
@@ -177,6 +286,7 @@ void resetDevice(void* device) {
     auto* audio = static_cast<WebAudio*>(device);
     EM_ASM({
         Module.inviteAudioGeneration = (Module.inviteAudioGeneration || 0) + 1;
+        Module.inviteAudioClock = null;
         var node = Module.inviteAudioNode;
         if (node) {
             node.onaudioprocess = null;
@@ -207,6 +317,7 @@ void installAudioDevice() {
     device.position = position;
     device.reset = resetDevice;
     device.close = closeDevice;
+    device.heardMilliseconds = heardMilliseconds;
     setAudioDevice(device);
 }
 
