@@ -1,10 +1,9 @@
 #pragma once
 // The filled area of a glyph outline as the GLU tessellator gives it: non-zero winding (so
 // overlapping contours such as an accent over its letter fill once), normal +z, plain
-// triangles only. The outline font draws these triangles; the glyph-table tool records them
-// for the web build, whose own tessellator replays what GLU gave here. Any thread (GLU's
-// tessellator needs no context and the callbacks make no GL call); a tessellator is used by
-// one thread at a time.
+// triangles only. The outline font draws these triangles (on the web page, the page's own
+// tessellator stands in for GLU's). Any thread (GLU's tessellator needs no context and the
+// callbacks make no GL call); a tessellator is used by one thread at a time.
 #include "platform/glyph_outline.h"
 
 #include <GL/glu.h>

@@ -1,6 +1,7 @@
 #include "gfx/outline_font.h"
 
 #include "gfx/builtin_glyphs.h"
+#include "gfx/glyph_flattening.h"
 #include "gfx/glyph_tessellation.h"
 
 #include "platform/glyph_outline.h"
@@ -146,11 +147,11 @@ void recordGlyph(unsigned list, unsigned faceList, const platform::GlyphOutline&
 } // namespace
 
 FontShapes::FontShapes(const char* faceName) : faceName(faceName ? faceName : "") {
-    // A system face, tessellated here; where none can be used, the letters built into the
-    // program, which come with their triangles.
+    // A system face, or where none can be used the letters built into the program; both
+    // tessellated here.
     platform::GlyphFace* face = platform::openGlyphFace(faceName);
-    GLUtesselator* tess = face ? newGlyphTessellator() : nullptr;
-    if (face && !tess) {
+    GLUtesselator* tess = newGlyphTessellator();
+    if (!tess) {
         platform::closeGlyphFace(face);
         return;
     }
@@ -160,16 +161,18 @@ FontShapes::FontShapes(const char* faceName) : faceName(faceName ? faceName : ""
         const unsigned char c = static_cast<unsigned char>(code);
         Glyph& g = glyphs[code];
         if (face) {
-            if (!platform::loadGlyphOutline(face, c, &g.outline)) continue;
-            tessellateGlyph(tess, g.outline, &g.triangles);
-        } else if (!loadBuiltinGlyph(c, &g.outline, &g.triangles)) {
+            platform::GlyphCurves curves;
+            if (!platform::loadGlyphCurves(face, c, &curves)) continue;
+            flattenGlyph(curves, &g.outline);
+        } else if (!loadBuiltinGlyph(c, &g.outline)) {
             continue;
         }
+        tessellateGlyph(tess, g.outline, &g.triangles);
         orientTriangles(&g.triangles);
         g.metrics = metricsOf(g.outline);
         g.present = true;
     }
-    if (tess) gluDeleteTess(tess);
+    gluDeleteTess(tess);
     platform::closeGlyphFace(face);
 }
 

@@ -8,4 +8,8 @@ namespace platform {
 
 void loadFontConfiguration();
 
+// Lets go of all that the configuration and the face lookups hold, for a program that is done
+// with fonts (after its last closeGlyphFace); a later lookup loads it again.
+void unloadFontConfiguration();
+
 } // namespace platform

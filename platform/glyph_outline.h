@@ -1,9 +1,9 @@
 #pragma once
 // Glyph outlines of a heavy sans-serif face, for the 3-D font. A face is found by name, with
-// fallbacks, then asked for the outline of one byte code at a time. Byte codes are read as the
-// ANSI character set reads them (Windows-1252). Outlines come scaled to an em of 1, y up, the
-// origin at the start of the base line, curves already flattened into straight segments.
-// Any thread; a face is used by one thread at a time.
+// fallbacks, then asked for the curves of one byte code at a time (gfx/glyph_flattening.h turns
+// them into the straight segments the font draws). Byte codes are read as the ANSI character
+// set reads them (Windows-1252). The origin is the start of the base line. Any thread; a face
+// is used by one thread at a time.
 #include <vector>
 
 namespace platform {
@@ -51,9 +51,26 @@ void closeGlyphFace(GlyphFace* face);
 // "Family Style" of the face that was opened, e.g. "Lato Black".
 const char* glyphFaceName(const GlyphFace* face);
 
-// Fills `outline` with the character of byte `code`. False, with an empty outline, when the
-// code stands for no character (control codes, the five unassigned codes of the set) or the
-// face has no glyph for it. A space gives no contours and its advance.
-bool loadGlyphOutline(GlyphFace* face, unsigned char code, GlyphOutline* outline);
+// One character as the face describes it, in its design units (unitsPerEm to the em), y up:
+// each contour a MOVE to its first point, then straight and curved steps, the last of which
+// ends back at that first point. A space gives no steps and its advance.
+struct GlyphCurves {
+    enum Step : unsigned char {
+        MOVE,  // starts a contour at one point
+        LINE,  // a straight segment to one point
+        CONIC, // a quadratic curve: its control point, then where it ends
+        CUBIC, // a cubic curve: its two control points, then where it ends
+    };
+    std::vector<unsigned char> steps;
+    std::vector<int> coordinates; // x, y of each step's points, in the steps' order
+    int unitsPerEm = 1;
+    int advance = 0;         // pen movement along +x to the next character, in design units
+    bool fillsRight = false; // the filled area lies on the right of the contours (TrueType)
+};
+
+// Fills `curves` with the character of byte `code`. False, with no steps, when the code stands
+// for no character (control codes, the five unassigned codes of the set) or the face has no
+// glyph for it.
+bool loadGlyphCurves(GlyphFace* face, unsigned char code, GlyphCurves* curves);
 
 } // namespace platform

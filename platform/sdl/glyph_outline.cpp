@@ -1,5 +1,5 @@
 // Glyph outlines on Linux: fontconfig finds the face, FreeType reads its outlines in design
-// units, which are scaled here to an em of 1 and flattened into straight segments.
+// units.
 #include "platform/glyph_outline.h"
 
 #include <fontconfig/fontconfig.h>
@@ -7,9 +7,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <algorithm>
 #include <cctype>
-#include <cmath>
+#include <initializer_list>
 #include <string>
 
 namespace platform {
@@ -18,7 +17,6 @@ struct GlyphFace {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     bool unicode = false; // the face has a Unicode character map
-    double scale = 1.0;   // ems per design unit
     std::string name;
 };
 
@@ -38,119 +36,39 @@ unsigned characterOf(unsigned char code) {
     return code; // ASCII and 0xA0 to 0xFF are Latin-1
 }
 
-// A curve is cut into as many straight pieces as it takes for none of them to stray from it
-// by more than one design unit of the font, the finest deviation the Windows outlines offer.
-// On the largest word of the show (about 290 pixels to the em) that is under a fifth of a
-// pixel, while the hundreds of tiny curves of a face like Lato Black cost only a few points.
-const int MAX_CURVE_STEPS = 64;
-
-struct Flattener {
-    GlyphOutline* out;
-    double scale;
-    double penX = 0.0, penY = 0.0; // design units
-    int contourStart = 0;
-
-    void add(double x, double y) {
-        GlyphPoint p = {static_cast<float>(x * scale), static_cast<float>(y * scale)};
-        if (static_cast<int>(out->points.size()) > contourStart) {
-            const GlyphPoint& last = out->points.back();
-            if (last.x == p.x && last.y == p.y) return; // no zero-length segments
-        }
-        out->points.push_back(p);
-    }
-
-    // Closes the contour being built: drops the point that repeats its start, and the whole
-    // contour when it encloses no area.
-    void endContour() {
-        int end = static_cast<int>(out->points.size());
-        if (end - contourStart >= 2) {
-            const GlyphPoint& first = out->points[contourStart];
-            const GlyphPoint& last = out->points.back();
-            if (first.x == last.x && first.y == last.y) --end;
-        }
-        if (end - contourStart >= 3) {
-            out->points.resize(end);
-            out->contourEnds.push_back(end);
-        } else {
-            out->points.resize(contourStart);
-        }
-        contourStart = static_cast<int>(out->points.size());
-    }
-
-    // Pieces for a curve whose control polygon has second differences of at most `bend`
-    // (design units); the chord error of n pieces is at most k * bend / n^2 design units.
-    static int stepsFor(double bend, double k) {
-        double n = std::ceil(std::sqrt(k * bend));
-        return std::clamp(static_cast<int>(n), 1, MAX_CURVE_STEPS);
-    }
-};
-
-double length(double x, double y) {
-    return std::sqrt(x * x + y * y);
+// The steps of FreeType's outline, as it walks them (implied on-curve points of TrueType
+// made explicit, each contour closed back to its start).
+GlyphCurves& curves(void* user) {
+    return *static_cast<GlyphCurves*>(user);
 }
 
-Flattener& flattener(void* user) {
-    return *static_cast<Flattener*>(user);
+void record(GlyphCurves& c, GlyphCurves::Step step,
+            std::initializer_list<const FT_Vector*> points) {
+    c.steps.push_back(step);
+    for (const FT_Vector* p : points) {
+        c.coordinates.push_back(static_cast<int>(p->x));
+        c.coordinates.push_back(static_cast<int>(p->y));
+    }
 }
 
 int moveTo(const FT_Vector* to, void* user) {
-    Flattener& f = flattener(user);
-    f.endContour();
-    f.penX = to->x;
-    f.penY = to->y;
-    f.add(f.penX, f.penY);
+    record(curves(user), GlyphCurves::MOVE, {to});
     return 0;
 }
 
 int lineTo(const FT_Vector* to, void* user) {
-    Flattener& f = flattener(user);
-    f.penX = to->x;
-    f.penY = to->y;
-    f.add(f.penX, f.penY);
+    record(curves(user), GlyphCurves::LINE, {to});
     return 0;
 }
 
 int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-    Flattener& f = flattener(user);
-    double x0 = f.penX, y0 = f.penY;
-    double x1 = control->x, y1 = control->y;
-    double x2 = to->x, y2 = to->y;
-    int steps = f.stepsFor(length(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2), 0.25);
-    for (int i = 1; i <= steps; ++i) {
-        double t = static_cast<double>(i) / steps, u = 1.0 - t;
-        f.add(u * u * x0 + 2 * u * t * x1 + t * t * x2, u * u * y0 + 2 * u * t * y1 + t * t * y2);
-    }
-    f.penX = x2;
-    f.penY = y2;
+    record(curves(user), GlyphCurves::CONIC, {control, to});
     return 0;
 }
 
 int cubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-    Flattener& f = flattener(user);
-    double x0 = f.penX, y0 = f.penY;
-    double x1 = control1->x, y1 = control1->y;
-    double x2 = control2->x, y2 = control2->y;
-    double x3 = to->x, y3 = to->y;
-    double bend = std::max(length(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2),
-                           length(x1 - 2 * x2 + x3, y1 - 2 * y2 + y3));
-    int steps = f.stepsFor(bend, 0.75);
-    for (int i = 1; i <= steps; ++i) {
-        double t = static_cast<double>(i) / steps, u = 1.0 - t;
-        double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        f.add(a * x0 + b * x1 + c * x2 + d * x3, a * y0 + b * y1 + c * y2 + d * y3);
-    }
-    f.penX = x3;
-    f.penY = y3;
+    record(curves(user), GlyphCurves::CUBIC, {control1, control2, to});
     return 0;
-}
-
-// Reverses the point order of every contour.
-void reverseContours(GlyphOutline* outline) {
-    int start = 0;
-    for (int end : outline->contourEnds) {
-        std::reverse(outline->points.begin() + start, outline->points.begin() + end);
-        start = end;
-    }
 }
 
 bool hasName(FcPattern* pattern, const char* object, const char* name) {
@@ -236,7 +154,6 @@ GlyphFace* openFile(const std::string& file, int index) {
         delete face;
         return nullptr;
     }
-    face->scale = 1.0 / face->face->units_per_EM;
     if (face->face->family_name) face->name = face->face->family_name;
     if (face->face->style_name) {
         if (!face->name.empty()) face->name += ' ';
@@ -283,10 +200,8 @@ const char* glyphFaceName(const GlyphFace* face) {
     return face ? face->name.c_str() : "";
 }
 
-bool loadGlyphOutline(GlyphFace* face, unsigned char code, GlyphOutline* outline) {
-    outline->points.clear();
-    outline->contourEnds.clear();
-    outline->advance = 0.0f;
+bool loadGlyphCurves(GlyphFace* face, unsigned char code, GlyphCurves* curves) {
+    *curves = GlyphCurves{};
     if (!face) return false;
     unsigned character = characterOf(code);
     if (character == 0) return false;
@@ -297,22 +212,19 @@ bool loadGlyphOutline(GlyphFace* face, unsigned char code, GlyphOutline* outline
     FT_GlyphSlot slot = face->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
 
-    Flattener flattener{outline, face->scale};
     FT_Outline_Funcs funcs = {};
     funcs.move_to = moveTo;
     funcs.line_to = lineTo;
     funcs.conic_to = conicTo;
     funcs.cubic_to = cubicTo;
-    if (FT_Outline_Decompose(&slot->outline, &funcs, &flattener) != 0) {
-        outline->points.clear();
-        outline->contourEnds.clear();
+    if (FT_Outline_Decompose(&slot->outline, &funcs, curves) != 0) {
+        *curves = GlyphCurves{};
         return false;
     }
-    flattener.endContour();
+    curves->unitsPerEm = face->face->units_per_EM;
+    curves->advance = static_cast<int>(slot->advance.x);
     // TrueType fills to the right of its contours, PostScript outlines to the left.
-    if (FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_TRUETYPE)
-        reverseContours(outline);
-    outline->advance = static_cast<float>(slot->advance.x * face->scale);
+    curves->fillsRight = FT_Outline_Get_Orientation(&slot->outline) == FT_ORIENTATION_TRUETYPE;
     return true;
 }
 

@@ -8,4 +8,8 @@ void loadFontConfiguration() {
     FcInit();
 }
 
+void unloadFontConfiguration() {
+    FcFini();
+}
+
 } // namespace platform

@@ -1,7 +1,5 @@
-// The GLU calls of the show on the web: the perspective projection. The page has no
-// tessellator: its font's letters come with their triangles (gfx/builtin_glyphs.h), so the
-// font never tessellates here; gluNewTess makes none, as GLU answers when it cannot, and the
-// other tessellator calls have no tessellator to work on.
+// The GLU calls of the show on the web: the perspective projection (the tessellator is
+// web_tessellator.cpp).
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
@@ -22,18 +20,5 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
     m[14] = -2.0 * zNear * zFar / deltaZ;
     glMultMatrixd(m);
 }
-
-GLUtesselator* gluNewTess() {
-    return nullptr;
-}
-void gluDeleteTess(GLUtesselator*) {}
-void gluTessProperty(GLUtesselator*, GLenum, GLdouble) {}
-void gluTessNormal(GLUtesselator*, GLdouble, GLdouble, GLdouble) {}
-void gluTessCallback(GLUtesselator*, GLenum, _GLUfuncptr) {}
-void gluTessBeginPolygon(GLUtesselator*, GLvoid*) {}
-void gluTessBeginContour(GLUtesselator*) {}
-void gluTessVertex(GLUtesselator*, GLdouble*, GLvoid*) {}
-void gluTessEndContour(GLUtesselator*) {}
-void gluTessEndPolygon(GLUtesselator*) {}
 
 } // extern "C"

@@ -4,5 +4,6 @@ namespace platform {
 
 // The page's letters are built into it.
 void loadFontConfiguration() {}
+void unloadFontConfiguration() {}
 
 } // namespace platform

@@ -22,8 +22,8 @@ const char* glyphFaceName(const GlyphFace*) {
     return "";
 }
 
-bool loadGlyphOutline(GlyphFace*, unsigned char, GlyphOutline* outline) {
-    *outline = GlyphOutline{};
+bool loadGlyphCurves(GlyphFace*, unsigned char, GlyphCurves* curves) {
+    *curves = GlyphCurves{};
     return false;
 }
 

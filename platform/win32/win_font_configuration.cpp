@@ -4,5 +4,6 @@ namespace platform {
 
 // GDI finds its faces itself.
 void loadFontConfiguration() {}
+void unloadFontConfiguration() {}
 
 } // namespace platform

@@ -59,8 +59,8 @@ const char* glyphFaceName(const GlyphFace* /*face*/) {
     return "";
 }
 
-bool loadGlyphOutline(GlyphFace* /*face*/, unsigned char /*code*/, GlyphOutline* outline) {
-    *outline = GlyphOutline{};
+bool loadGlyphCurves(GlyphFace* /*face*/, unsigned char /*code*/, GlyphCurves* curves) {
+    *curves = GlyphCurves{};
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/gl/support/gl_fixture.h"
 
 #include "app/gl_window.h"
+#include "gfx/glyph_flattening.h"
 #include "gfx/outline_font.h"
 #include "platform/glyph_outline.h"
 
@@ -22,6 +23,16 @@ namespace {
 const float EXTRUSION = 0.11f;
 
 // ---- the glyph outlines of the platform layer ------------------------------------------------
+
+// The character of `code` as the font takes it: the face's curves, flattened.
+bool loadGlyphOutline(platform::GlyphFace* face, unsigned char code,
+                      platform::GlyphOutline* outline) {
+    platform::GlyphCurves curves;
+    *outline = platform::GlyphOutline{};
+    if (!platform::loadGlyphCurves(face, code, &curves)) return false;
+    flattenGlyph(curves, outline);
+    return true;
+}
 
 double signedArea(const platform::GlyphOutline& o) {
     double area = 0.0;
@@ -84,7 +95,7 @@ TEST(GlyphFace, ByteCodesReadAsWindows1252) {
     platform::GlyphFace* face = platform::openGlyphFace("Arial Black");
     ASSERT_NE(face, nullptr);
     platform::GlyphOutline e, o;
-    ASSERT_TRUE(platform::loadGlyphOutline(face, 'e', &e));
+    ASSERT_TRUE(loadGlyphOutline(face, 'e', &e));
     struct Case {
         unsigned char code;
         bool character;
@@ -102,7 +113,7 @@ TEST(GlyphFace, ByteCodesReadAsWindows1252) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.code));
-        EXPECT_EQ(platform::loadGlyphOutline(face, c.code, &o), c.character);
+        EXPECT_EQ(loadGlyphOutline(face, c.code, &o), c.character);
         EXPECT_EQ(!o.contourEnds.empty(), c.contours);
         if (c.character) {
             EXPECT_GT(o.advance, 0.1f);
@@ -111,7 +122,7 @@ TEST(GlyphFace, ByteCodesReadAsWindows1252) {
         }
     }
     // The accented letter is the letter and its accent.
-    ASSERT_TRUE(platform::loadGlyphOutline(face, 0xE9, &o));
+    ASSERT_TRUE(loadGlyphOutline(face, 0xE9, &o));
     EXPECT_EQ(o.contourEnds.size(), e.contourEnds.size() + 1);
     EXPECT_NEAR(o.advance, e.advance, 1e-6);
     platform::closeGlyphFace(face);
@@ -123,8 +134,8 @@ TEST(GlyphFace, OutlinesAreInEmsWithTheFilledAreaOnTheLeft) {
         platform::GlyphFace* face = platform::openGlyphFace(name);
         ASSERT_NE(face, nullptr);
         platform::GlyphOutline h, o;
-        ASSERT_TRUE(platform::loadGlyphOutline(face, 'H', &h));
-        ASSERT_TRUE(platform::loadGlyphOutline(face, 'O', &o));
+        ASSERT_TRUE(loadGlyphOutline(face, 'H', &h));
+        ASSERT_TRUE(loadGlyphOutline(face, 'O', &o));
         // A capital stands on the base line and is about 0.7 em high.
         float minY = 1e9f, maxY = -1e9f;
         for (const platform::GlyphPoint& p : h.points) {
@@ -518,7 +529,7 @@ TEST_F(OutlineFontTest, ALetterIsSolidWithANormalOnEveryFace) {
         platform::GlyphFace* face = platform::openGlyphFace(c.faceName);
         ASSERT_NE(face, nullptr);
         platform::GlyphOutline outline;
-        ASSERT_TRUE(platform::loadGlyphOutline(face, c.code, &outline));
+        ASSERT_TRUE(loadGlyphOutline(face, c.code, &outline));
         platform::closeGlyphFace(face);
         std::vector<Polygon> polygons = solidGlyph(*c.font, c.code);
         ASSERT_FALSE(polygons.empty());

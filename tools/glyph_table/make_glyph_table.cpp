@@ -1,92 +1,69 @@
 // make-glyph-table: writes the letters built into the program (gfx/glyph_table.h), which the
 // font draws where no system face can be used and the web page, which reads no font files,
-// always. For every byte code the outline comes from the native platform layer (the face the
-// Linux build chooses, flattened the same way) and its filled area from the GLU tessellator
-// with the settings of the font (non-zero winding, normal +z, plain triangles only), recorded
-// as the tessellator's callbacks deliver it: the vertices it adds where contours cross, then
-// the vertex of each triangle corner in order.
+// always. For every byte code the curves come from the native platform layer (the face the
+// Linux build chooses), stored as the face describes them, so that the program flattens them
+// exactly as it flattens a system face's.
 //
 //   make-glyph-table FACE OUT.cpp
 //
-// The outlines are snapped to the table's grid before they are tessellated, so the triangles
-// are exactly those GLU makes of the outlines the table holds.
-#include "gfx/glyph_tessellation.h"
+// The table is read back before it is written: a table that would not give every glyph's
+// curves exactly is an error.
+#include "gfx/glyph_table_format.h"
+#include "platform/font_configuration.h"
 #include "platform/glyph_outline.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "gfx/glyph_table.h"
-
 namespace {
 
-const int GLYPH_COUNT = GLYPH_TABLE_CODES; // codes 0 to 254, as the font builds them
-
-// The outline's points on the table's grid (GLYPH_TABLE_UNITS to the em, a few hundredths of
-// a pixel on the largest word), so that the web build's outlines are exactly those that were
-// tessellated here.
-void snapToGrid(platform::GlyphOutline* outline) {
-    auto snap = [](float v) {
-        return static_cast<float>(std::lround(v * GLYPH_TABLE_UNITS)) / GLYPH_TABLE_UNITS;
-    };
-    std::vector<platform::GlyphPoint> points;
-    std::vector<int> ends;
-    int start = 0;
-    for (int end : outline->contourEnds) {
-        const std::size_t first = points.size();
-        for (int i = start; i < end; ++i) {
-            const platform::GlyphPoint p = {snap(outline->points[i].x), snap(outline->points[i].y)};
-            // Points that fall together on the grid would make zero-length segments.
-            if (points.size() > first && points.back().x == p.x && points.back().y == p.y) continue;
-            points.push_back(p);
-        }
-        if (points.size() > first + 1 && points.back().x == points[first].x &&
-            points.back().y == points[first].y)
-            points.pop_back();
-        if (points.size() < first + 3)
-            points.resize(first); // a contour too small for the grid
-        else
-            ends.push_back(static_cast<int>(points.size()));
-        start = end;
-    }
-    outline->points = points;
-    outline->contourEnds = ends;
+bool sameCurves(const TableGlyph& a, const TableGlyph& b) {
+    return a.present == b.present && a.curves.steps == b.curves.steps &&
+           a.curves.coordinates == b.curves.coordinates && a.curves.advance == b.curves.advance &&
+           a.curves.fillsRight == b.curves.fillsRight &&
+           (!a.present || a.curves.unitsPerEm == b.curves.unitsPerEm);
 }
 
-// Corner indices as bytes: the difference from the previous corner of the glyph when it fits
-// in -127..127, else the marker -128 and the index in two bytes, low byte first.
-void encodeCorners(const std::vector<int>& corners, std::vector<int>* out) {
-    int previous = 0;
-    for (int index : corners) {
-        const int difference = index - previous;
-        if (difference >= -127 && difference <= 127) {
-            out->push_back(difference);
+// The glyphs of the face, or an empty list (with the reason said) where they cannot be stored.
+std::vector<TableGlyph> readFace(const char* faceName, std::string* name) {
+    platform::GlyphFace* face = platform::openGlyphFace(faceName);
+    if (!face) {
+        std::fprintf(stderr, "make-glyph-table: no face for \"%s\" nor its fallbacks\n", faceName);
+        return {};
+    }
+    *name = platform::glyphFaceName(face);
+    std::vector<TableGlyph> glyphs(GLYPH_TABLE_CODES);
+    for (int code = 0; code < GLYPH_TABLE_CODES; ++code) {
+        TableGlyph& g = glyphs[code];
+        g.present = platform::loadGlyphCurves(face, static_cast<unsigned char>(code), &g.curves);
+    }
+    platform::closeGlyphFace(face);
+    return glyphs;
+}
+
+// The face's name as a C++ string literal: a name is the font file's to choose, so anything
+// but plain printable characters is written as an escape.
+std::string literal(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
+            out += static_cast<char>(c);
         } else {
-            out->push_back(-128);
-            out->push_back(static_cast<signed char>(index & 0xFF));
-            out->push_back(static_cast<signed char>(index >> 8));
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%03o", c);
+            out += escape;
         }
-        previous = index;
     }
+    return out + "\"";
 }
 
-// Floats written so that they read back bit for bit.
-void putFloats(std::FILE* f, const char* name, const std::vector<float>& values) {
-    std::fprintf(f, "const float %s[] = {", name);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        std::fprintf(f, "%s%.9g,", i % 8 == 0 ? "\n    " : " ", static_cast<double>(values[i]));
-    std::fprintf(f, "%s0};\n", values.empty() ? "" : "\n    ");
-}
-
-void putInts(std::FILE* f, const char* type, const char* name, const std::vector<int>& values) {
-    std::fprintf(f, "const %s %s[] = {", type, name);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        std::fprintf(f, "%s%d,", i % 16 == 0 ? "\n    " : " ", values[i]);
-    std::fprintf(f, "%s0};\n", values.empty() ? "" : "\n    ");
+void putBytes(std::FILE* f, const char* name, const std::vector<unsigned char>& bytes) {
+    std::fprintf(f, "const unsigned char %s[] = {", name);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        std::fprintf(f, "%s%u,", i % 20 == 0 ? "\n    " : " ", bytes[i]);
+    std::fprintf(f, "%s0};\n", bytes.empty() ? "" : "\n    ");
+    std::fprintf(f, "const unsigned glyphTableSize = %zu;\n", bytes.size());
 }
 
 } // namespace
@@ -96,74 +73,54 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make-glyph-table FACE OUT.cpp\n");
         return 2;
     }
-    platform::GlyphFace* face = platform::openGlyphFace(argv[1]);
-    if (!face) {
-        std::fprintf(stderr, "make-glyph-table: no face for \"%s\" nor its fallbacks\n", argv[1]);
+    std::string faceName;
+    const std::vector<TableGlyph> glyphs = readFace(argv[1], &faceName);
+    // All that fontconfig holds is let go before the table is written: the tool holds nothing
+    // at its end.
+    platform::unloadFontConfiguration();
+    if (glyphs.empty()) return 1;
+
+    int characters = 0, unitsPerEm = 0;
+    for (const TableGlyph& g : glyphs) {
+        if (!g.present) continue;
+        ++characters;
+        if (unitsPerEm == 0) unitsPerEm = g.curves.unitsPerEm;
+        if (g.curves.unitsPerEm != unitsPerEm) {
+            std::fprintf(stderr, "make-glyph-table: %s has glyphs of different em sizes\n",
+                         faceName.c_str());
+            return 1;
+        }
+    }
+    const std::vector<unsigned char> bytes = encodeGlyphTable(glyphs);
+    std::vector<TableGlyph> readBack;
+    bool same = decodeGlyphTable(bytes.data(), bytes.size(), &readBack);
+    for (int code = 0; same && code < GLYPH_TABLE_CODES; ++code)
+        same = sameCurves(glyphs[code], readBack[code]);
+    if (!same) {
+        std::fprintf(stderr, "make-glyph-table: the table of %s does not read back\n",
+                     faceName.c_str());
         return 1;
     }
-    GLUtesselator* tess = newGlyphTessellator();
-    if (!tess) return 1;
-
-    std::vector<float> combined, advances;
-    std::size_t triangles = 0;
-    std::vector<int> points, contourEnds, corners, entries;
-    for (int code = 0; code < GLYPH_COUNT; ++code) {
-        platform::GlyphOutline outline;
-        GlyphTessellation r;
-        const bool present =
-            platform::loadGlyphOutline(face, static_cast<unsigned char>(code), &outline);
-        snapToGrid(&outline);
-        if (present) tessellateGlyph(tess, outline, &r);
-        const std::size_t added =
-            r.vertices.size() - std::min(r.vertices.size(), outline.points.size());
-        // present, failed, points, contours, combined vertices, corners
-        entries.insert(entries.end(),
-                       {present ? 1 : 0, r.failed ? 1 : 0, static_cast<int>(outline.points.size()),
-                        static_cast<int>(outline.contourEnds.size()), static_cast<int>(added),
-                        static_cast<int>(r.corners.size())});
-        encodeCorners(r.corners, &corners);
-        triangles += r.corners.size() / 3;
-        advances.push_back(outline.advance);
-        for (const platform::GlyphPoint& p : outline.points) {
-            points.push_back(static_cast<int>(std::lround(p.x * GLYPH_TABLE_UNITS)));
-            points.push_back(static_cast<int>(std::lround(p.y * GLYPH_TABLE_UNITS)));
-        }
-        contourEnds.insert(contourEnds.end(), outline.contourEnds.begin(),
-                           outline.contourEnds.end());
-        for (std::size_t i = r.vertices.size() - added; i < r.vertices.size(); ++i) {
-            combined.push_back(r.vertices[i].x);
-            combined.push_back(r.vertices[i].y);
-        }
-    }
-    gluDeleteTess(tess);
 
     const std::string temporary = std::string(argv[2]) + ".part";
     std::FILE* f = std::fopen(temporary.c_str(), "w");
     if (!f) {
         std::fprintf(stderr, "make-glyph-table: cannot write %s\n", argv[2]);
-        platform::closeGlyphFace(face);
         return 1;
     }
     std::fprintf(f, "// Generated by make-glyph-table; do not edit.\n"
                     "#include \"gfx/glyph_table.h\"\n\n");
-    std::fprintf(f, "const char glyphTableFace[] = \"%s\";\n", platform::glyphFaceName(face));
-    putInts(f, "int", "glyphTableEntries", entries);
-    putFloats(f, "glyphTableAdvances", advances);
-    putInts(f, "short", "glyphTablePoints", points);
-    putInts(f, "unsigned short", "glyphTableContourEnds", contourEnds);
-    putFloats(f, "glyphTableCombined", combined);
-    putInts(f, "signed char", "glyphTableCorners", corners);
+    std::fprintf(f, "const char glyphTableFace[] = %s;\n", literal(faceName).c_str());
+    putBytes(f, "glyphTableBytes", bytes);
     bool ok = std::ferror(f) == 0;
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(temporary.c_str(), argv[2]) == 0;
     if (!ok) {
         std::remove(temporary.c_str());
         std::fprintf(stderr, "make-glyph-table: cannot write %s\n", argv[2]);
-        platform::closeGlyphFace(face);
         return 1;
     }
-    std::printf("make-glyph-table: %s, %zu points, %zu triangles\n", platform::glyphFaceName(face),
-                points.size() / 2, triangles);
-    platform::closeGlyphFace(face);
+    std::printf("make-glyph-table: %s, %d characters in %zu bytes\n", faceName.c_str(), characters,
+                bytes.size());
     return 0;
 }
