@@ -32,7 +32,7 @@ template <typename T> T* allocateZeroed(std::size_t count) {
 // complete, which makes the count of missing bytes exact rather than a guess.
 //
 // Once a size field is found damaged (lose), nothing after it can be placed: the position goes
-// to the end, every read from then on leaves zeros, and nothing more counts as missing.
+// to the end, so that every later read leaves zeros, and nothing more counts as missing.
 struct Source {
     SongFile* file;
     int64_t size;

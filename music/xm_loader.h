@@ -68,8 +68,8 @@ struct LoadReport {
     int32_t notes = 0;
     // The first size field that claims more than the rest of the file holds, by more than any
     // cut could explain (a header of many kilobytes, thousands of samples or instruments, a
-    // sample of hundreds of megabytes). Nothing after it can be placed, so the reading stops there;
-    // the bytes missing are counted up to it.
+    // sample of hundreds of megabytes, more packed cells than a pattern's rows can take). Nothing
+    // after it can be placed, so the reading stops there; the bytes missing are counted up to it.
     DamagedField damagedField = DamagedField::NONE;
     int32_t damagedPattern = 0;    // the pattern, as the order table numbers it (from 0)
     int32_t damagedInstrument = 0; // the instrument, as cells number it (from 1)
