@@ -86,15 +86,21 @@ bool inside(GLenum rule, int winding) {
     }
 }
 
-// The heights at which some edge crosses another between their ends.
+// The heights at which some edge crosses another between their ends. Only edges whose heights
+// overlap can cross: taken in the order of their lower ends, an edge meets those that start
+// below its upper end.
 void addCrossings(const std::vector<Edge>& edges, std::vector<double>* heights) {
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        for (std::size_t j = i + 1; j < edges.size(); ++j) {
-            const Edge& a = edges[i];
-            const Edge& b = edges[j];
-            const double bottom = std::max(a.low->y, b.low->y);
+    std::vector<const Edge*> byLow;
+    for (const Edge& e : edges)
+        byLow.push_back(&e);
+    std::sort(byLow.begin(), byLow.end(),
+              [](const Edge* a, const Edge* b) { return a->low->y < b->low->y; });
+    for (std::size_t i = 0; i < byLow.size(); ++i) {
+        const Edge& a = *byLow[i];
+        for (std::size_t j = i + 1; j < byLow.size() && byLow[j]->low->y < a.high->y; ++j) {
+            const Edge& b = *byLow[j];
+            const double bottom = b.low->y;
             const double top = std::min(a.high->y, b.high->y);
-            if (bottom >= top) continue;
             const double below = a.xAt(bottom) - b.xAt(bottom);
             const double above = a.xAt(top) - b.xAt(top);
             if ((below < 0.0 && above > 0.0) || (below > 0.0 && above < 0.0)) {
