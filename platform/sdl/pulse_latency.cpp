@@ -11,7 +11,10 @@ namespace platform {
 namespace {
 
 const pa_usec_t POLL_USEC = 100000; // a question every 100 ms
-const int ANSWERS_KEPT = 20;        // two seconds of answers
+// The first answers come quickly, so that the show's start is told when the music starts.
+const pa_usec_t FIRST_POLL_USEC = 10000;
+const int FIRST_QUESTIONS = 20;
+const int ANSWERS_KEPT = 20; // two seconds of answers
 
 struct LatencyWatch {
     pa_threaded_mainloop* loop = nullptr;
@@ -22,10 +25,12 @@ struct LatencyWatch {
     std::string processId;
     std::mutex latest;
     // The last answers, as the stream's position heard less the time of the answer (in ms):
-    // constant while the stream plays evenly. A chunk on its way to the server when it
-    // answered makes one too large, never too small, so the smallest of them is the one kept.
+    // constant while the stream plays evenly, but the server counts its sink's latency in
+    // whole blocks of a few milliseconds, and a chunk on its way to the server or an answer
+    // that waited makes one far off. The mean of the middle half of them is taken.
     double lead[ANSWERS_KEPT] = {};
     int answers = 0;
+    int questions = 0;
 };
 
 LatencyWatch watch;
@@ -69,7 +74,10 @@ void askLater(pa_mainloop_api*, pa_time_event* event, const struct timeval*, voi
     pa_operation* operation =
         pa_context_get_sink_input_info_list(watch.context, onSinkInput, nullptr);
     if (operation) pa_operation_unref(operation);
-    pa_context_rttime_restart(watch.context, event, pa_rtclock_now() + POLL_USEC);
+    watch.questions += 1;
+    pa_context_rttime_restart(
+        watch.context, event,
+        pa_rtclock_now() + (watch.questions < FIRST_QUESTIONS ? FIRST_POLL_USEC : POLL_USEC));
 }
 
 } // namespace
@@ -78,6 +86,7 @@ bool startLatencyWatch(std::uint64_t (*handedBytes)()) {
     stopLatencyWatch();
     watch.handedBytes = handedBytes;
     watch.processId = std::to_string(getpid());
+    watch.questions = 0;
     watch.loop = pa_threaded_mainloop_new();
     if (!watch.loop) return false;
     watch.context = pa_context_new(pa_threaded_mainloop_get_api(watch.loop), "invite latency");
@@ -92,9 +101,7 @@ bool startLatencyWatch(std::uint64_t (*handedBytes)()) {
                    PA_CONTEXT_IS_GOOD(state))
                 pa_threaded_mainloop_wait(watch.loop);
             ready = state == PA_CONTEXT_READY;
-            if (ready)
-                pa_context_rttime_new(watch.context, pa_rtclock_now() + POLL_USEC, askLater,
-                                      nullptr);
+            if (ready) pa_context_rttime_new(watch.context, pa_rtclock_now(), askLater, nullptr);
             pa_threaded_mainloop_unlock(watch.loop);
         }
     }
@@ -117,14 +124,22 @@ void stopLatencyWatch() {
     watch.answers = 0;
 }
 
+bool latencyWatched() {
+    return watch.loop != nullptr;
+}
+
 bool heardNow(double* milliseconds) {
     std::lock_guard<std::mutex> lock(watch.latest);
     if (watch.answers == 0) return false;
     const int kept = watch.answers < ANSWERS_KEPT ? watch.answers : ANSWERS_KEPT;
-    double least = watch.lead[0];
-    for (int i = 1; i < kept; ++i)
-        least = std::min(least, watch.lead[i]);
-    *milliseconds = least + nowMs();
+    double sorted[ANSWERS_KEPT];
+    std::copy(watch.lead, watch.lead + kept, sorted);
+    std::sort(sorted, sorted + kept);
+    const int from = kept / 4, to = kept - kept / 4;
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += sorted[i];
+    *milliseconds = sum / (to - from) + nowMs();
     return true;
 }
 

@@ -4,8 +4,8 @@
 // server to its being played, the stream's buffer and its sink's latency together, as
 // `pactl list sink-inputs` shows them. SDL itself says nothing of it.
 //
-// A thread of PulseAudio's own asks the server about every POLL_MS; start and stop on the
-// controlling thread, latestLatency from any thread.
+// A thread of PulseAudio's own asks the server every 100 ms (every 10 ms at first); start and stop
+// on the controlling thread, heardNow from any thread.
 #include <cstdint>
 
 namespace platform {
@@ -17,6 +17,9 @@ bool startLatencyWatch(std::uint64_t (*handedBytes)());
 
 // Ends the watch and its thread; harmless when none runs.
 void stopLatencyWatch();
+
+// Whether a watch runs (its answers may still be on their way).
+bool latencyWatched();
 
 // Where the stream is heard at this moment, in milliseconds of the stream from its first
 // frame, from the last answers. False before the first answer.

@@ -121,7 +121,14 @@ bool heardMilliseconds(void* device, double* milliseconds) {
         double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
     const double handed = double(audio->bytesPlayed.load()) / bytesPerMs;
     double at = 0.0;
-    if (!heardNow(&at)) {
+    if (heardNow(&at)) {
+        // The server counts what it has received; the chunk last asked for reaches it as it
+        // makes room, so half of it, on the whole, is still on its way (measured on a null
+        // sink: the server's answers put what is heard 10 ms, half a chunk, too far).
+        at -= audio->format.samples * 1000.0 / audio->format.freq / 2.0;
+    } else if (latencyWatched()) {
+        return false; // the server's first answer is on its way
+    } else {
         const std::uint64_t askedAt = audio->chunkAskedAt.load();
         const std::uint64_t start = audio->chunkStart.load();
         if (askedAt == 0 || audio->chunkAskedAt.load() != askedAt) return false;
