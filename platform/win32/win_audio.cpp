@@ -20,6 +20,11 @@ struct WaveOut {
     bool headerWritten = false;
     // The 64-bit count of bytes played, extended from the device's 32-bit one.
     std::atomic<std::uint64_t> bytesPlayed{0};
+    int32_t rate = 0;
+    // For heardMilliseconds (controlling thread): the last position read and the moment, on
+    // the performance counter, it was first seen.
+    std::uint64_t heardBytes = ~std::uint64_t(0);
+    LONGLONG heardSince = 0;
 };
 
 WaveOut waveOut;
@@ -37,6 +42,7 @@ void* openDevice(std::int32_t rate, AudioRefill /*refill: the mixing thread refi
     if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
         return nullptr;
     waveOut.device = device;
+    waveOut.rate = rate;
     waveOut.headerWritten = false;
     waveOut.bytesPlayed.store(0);
     return &waveOut;
@@ -64,6 +70,7 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
     header.dwLoops = 0xFFFFFFFF;
     out->bytesPlayed.store(0);
+    out->heardBytes = ~std::uint64_t(0);
     waveOutPrepareHeader(out->device, &header, sizeof header);
     waveOutWrite(out->device, &header, sizeof header);
     out->headerWritten = true;
@@ -88,6 +95,33 @@ bool position(void* device, std::uint64_t* bytesPlayed) {
     return true;
 }
 
+// The device's position moves in steps, as the system takes the ring's data in periods:
+// between two steps the stream plays on, so the time since the position was first seen is
+// added, up to one block.
+bool heardMilliseconds(void* device, double* milliseconds) {
+    auto* out = static_cast<WaveOut*>(device);
+    if (!out->headerWritten || out->rate <= 0) return false;
+    MMTIME time = {};
+    time.wType = TIME_BYTES;
+    if (waveOutGetPosition(out->device, &time, sizeof time) != MMSYSERR_NOERROR) return false;
+    if (time.wType != TIME_BYTES) return false;
+    const std::uint64_t high = out->bytesPlayed.load() & ~std::uint64_t(0xFFFFFFFF);
+    const std::uint64_t bytes = high | time.u.cb;
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    if (bytes != out->heardBytes) {
+        out->heardBytes = bytes;
+        out->heardSince = now.QuadPart;
+    }
+    const double bytesPerMs = out->rate * 4 / 1000.0;
+    double since = double(now.QuadPart - out->heardSince) * 1000.0 / double(frequency.QuadPart);
+    const double blockMs = 20.0;
+    if (since > blockMs) since = blockMs;
+    *milliseconds = double(bytes) / bytesPerMs + since;
+    return true;
+}
+
 void closeDevice(void* device) {
     auto* out = static_cast<WaveOut*>(device);
     resetDevice(device);
@@ -109,6 +143,7 @@ void installAudioDevice() {
     device.reset = resetDevice;
     device.close = closeDevice;
     device.raiseThreadPriority = raiseThreadPriority;
+    device.heardMilliseconds = heardMilliseconds;
     setAudioDevice(device);
 }
 
