@@ -20,7 +20,6 @@ done
 WORK=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
-PULSE_PID=""
 # Wine, the sound server and their clients write only below WORK.
 mkdir -p "$WORK/home"
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
@@ -35,12 +34,8 @@ export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LIBGL_ALWAYS_SOFTWARE=1
 # Sound only from a server of our own: none unless start_pulse runs, and never one spawned.
-mkdir -p "$WORK/pulse"
-printf 'autospawn = no\n' >"$WORK/pulse/client.conf"
-export PULSE_CLIENTCONFIG="$WORK/pulse/client.conf" PULSE_SERVER="unix:$WORK/pulse/native"
-export PULSE_RUNTIME_PATH="$WORK/pulse/runtime" PULSE_STATE_PATH="$WORK/pulse/state"
-export PULSE_COOKIE="$WORK/pulse/cookie"
-unset PULSE_SINK PULSE_SOURCE
+. "$SOURCE/tests/sync/sound_server.sh"
+pulse_environment "$WORK/pulse"
 
 cleanup() {
   [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null || true
@@ -49,7 +44,8 @@ cleanup() {
     timeout 20 wineserver -w 2>/dev/null || true # it saves the registry as it leaves
     rm -rf "$WINEPREFIX"
   fi
-  [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null || true
+  stop_recorder
+  stop_pulse
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -62,26 +58,6 @@ init_prefix() {
   timeout 180 wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
   timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
     >/dev/null 2>&1 || fail "the Wine registry could not be set"
-}
-
-# start_pulse: a PulseAudio server on a private socket whose default sink is a null sink at
-# 44,100 Hz; its monitor source cap.monitor records what is played.
-start_pulse() {
-  local i
-  command -v pulseaudio >/dev/null 2>&1 || skip "pulseaudio is not installed"
-  command -v parec >/dev/null 2>&1 || skip "parec is not installed"
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --log-target=file:"$WORK/pulse/log" \
-    -L "module-native-protocol-unix socket=$WORK/pulse/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=cap rate=44100 channels=2 format=s16le" \
-    -L "module-always-sink" >/dev/null 2>&1 &
-  PULSE_PID=$!
-  for i in $(seq 100); do
-    timeout 5 pactl info >/dev/null 2>&1 && return 0
-    kill -0 "$PULSE_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  fail "the PulseAudio server did not start"
 }
 
 # press KEY in window ID, through the X server's focus as Wine wants it.
