@@ -31,7 +31,8 @@ double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, doub
                 next = clock->timelineMs;
             } else {
                 const double limit = elapsed * PULL_RATE;
-                next = predicted + std::clamp(difference * PULL_PART, -limit, limit);
+                const double part = std::min(1.0, elapsed / PULL_MS);
+                next = predicted + std::clamp(difference * part, -limit, limit);
             }
         }
         clock->timelineMs = std::max(next, clock->timelineMs);

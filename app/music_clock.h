@@ -22,12 +22,13 @@ struct MusicClock {
     double waitedMs = 0.0;       // how long the clock has held at 0 for the first frame
 };
 
-// How the clock is pulled toward the music: each frame by this part of the difference, and by
-// no more than this part of the frame's own time (the timeline then runs at most 10 % fast or
-// slow, which no eye follows); a difference larger than RESYNC_MS (the music stalled, or skipped
-// after the machine stalled) is taken at once when the music is ahead, and waited out, holding
-// still, when it is behind.
-constexpr double PULL_PART = 0.1;
+// How the clock is pulled toward the music: the difference is taken up over PULL_MS, a little
+// each frame, so that the wobble of what a device reports (a few milliseconds over a second or
+// two) is averaged out, and by no more than PULL_RATE of the frame's own time (the timeline then
+// runs at most 10 % fast or slow, which no eye follows); a difference larger than RESYNC_MS (the
+// music stalled, or skipped after the machine stalled) is taken at once when the music is
+// ahead, and waited out, holding still, when it is behind.
+constexpr double PULL_MS = 2000.0;
 constexpr double PULL_RATE = 0.1;
 constexpr double RESYNC_MS = 150.0;
 // The longest the timeline holds at 0 for the music's first frame to be heard; a device that

@@ -75,10 +75,12 @@ TEST(MusicClock, FollowsTheMusicInSmallStepsNeverBackwards) {
         };
         double lowest = 1e9;
         run(&clock, &timer, 10, 10, heardAt, &lowest); // starts on the music
-        double t = run(&clock, &timer, 1500, 10, heardAt, &lowest);
+        double t = run(&clock, &timer, 3000, 10, heardAt, &lowest);
         double heard = 0.0;
         heardAt(timer, &heard);
-        EXPECT_NEAR(t, heard, 1.0);
+        // A music that runs at another speed is followed a little behind (0.2 % over the
+        // pull's two seconds: 4 ms).
+        EXPECT_NEAR(t, heard, c.rate == 1.0 ? 1.0 : 4.5);
         EXPECT_GE(lowest, 0.0);
     }
 }
