@@ -1,17 +1,13 @@
 # The web build (emcmake cmake -S . -B build-web): the show as one HTML page, build-web/invite.html,
 # holding the JavaScript and the WebAssembly, on the layer of platform/web.
 
-# Exceptions as WebAssembly has them: the player catches the failure to start a thread, which
-# is how it learns that the browser build has none. -Os: the page's size.
-set(INVITE_WEB_FLAGS -fwasm-exceptions -Os)
-set(INVITE_WEB_LINK_FLAGS -sSINGLE_FILE=1 -sENVIRONMENT=web -sFILESYSTEM=0
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+# The flags of every library and program of the page (INVITE_WEB_FLAGS, INVITE_WEB_LINK_FLAGS)
+# are set in the top CMakeLists.txt, before the platform's layer is built with them.
 foreach(library invite_music invite_show_music invite_logic invite_resources invite_process
     invite_text)
   target_compile_options(${library} PRIVATE ${INVITE_WEB_FLAGS})
 endforeach()
 
-add_subdirectory(${CMAKE_SOURCE_DIR}/platform/web ${CMAKE_BINARY_DIR}/platform/web)
 include(${CMAKE_SOURCE_DIR}/cmake/glyph_table.cmake)
 invite_add_glyph_table()
 target_compile_options(invite_glyph_table PRIVATE ${INVITE_WEB_FLAGS})

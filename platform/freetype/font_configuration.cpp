@@ -1,3 +1,4 @@
+// The font configuration on Linux: fontconfig's, loaded before the glyph outlines are read.
 #include "platform/font_configuration.h"
 
 #include <fontconfig/fontconfig.h>
