@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-void startMusicClock(MusicClock* clock, std::uint32_t timerMs) {
+void startMusicClock(MusicClock* clock, std::uint32_t timerMs, double frameMs) {
     *clock = MusicClock{};
     clock->lastTimer = timerMs;
+    clock->leadMs = frameMs;
 }
 
 double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, double heardMs) {
@@ -43,6 +44,7 @@ double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, doub
 }
 
 void musicClockSwapped(MusicClock* clock, std::uint32_t stepTimerMs, std::uint32_t timerMs) {
+    if (clock->shownMs <= 0.0) return;
     const double took = double(std::uint32_t(timerMs - stepTimerMs));
     clock->leadMs += (took - clock->leadMs) * LEAD_PART;
 }

@@ -37,8 +37,9 @@ constexpr double HOLD_LIMIT_MS = 3000.0;
 // The lead follows each frame's draw-to-swap time by this part of the change.
 constexpr double LEAD_PART = 0.125;
 
-// Starts the clock at the timer's `timerMs`, before anything is heard.
-void startMusicClock(MusicClock* clock, std::uint32_t timerMs);
+// Starts the clock at the timer's `timerMs`, before anything is heard, expecting a frame to
+// take `frameMs` from its step to its swap until frames have been drawn.
+void startMusicClock(MusicClock* clock, std::uint32_t timerMs, double frameMs = 0.0);
 
 // The timeline time, in milliseconds, for a frame whose drawing begins at `timerMs`: `heard` says
 // whether the device reported `heardMs`, the music's position heard at this moment (negative
@@ -47,5 +48,5 @@ void startMusicClock(MusicClock* clock, std::uint32_t timerMs);
 double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, double heardMs);
 
 // After the frame's swap, at the timer's `timerMs`: how long the frame took from its step to
-// its swap, for the next frames' lead.
+// its swap, for the next frames' lead. The frames held at 0 draw nothing and do not count.
 void musicClockSwapped(MusicClock* clock, std::uint32_t stepTimerMs, std::uint32_t timerMs);

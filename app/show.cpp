@@ -37,6 +37,8 @@ namespace {
 const char* const HIDDEN_TITLE = "Tremavolk Invite! warm-up"; // a window never shown
 
 const char* const FONT_FACE = "Arial Black";
+// A moment of the first row, where the show's first drawing frame falls.
+const float FIRST_DRAWN_TIME = 0.001f;
 // The font's lists recorded in each pass until all are: about half a second of passes at 60
 // frames a second, each a fraction of a millisecond longer; the first word comes at 25.6 s.
 const int FONT_LISTS_PER_PASS = 8;
@@ -67,6 +69,39 @@ void prepareBeforeContext(PreparedShapes* prepared) {
         prepared->knots[i] = knotVertices(knots[i]);
     for (int i = 0; i < 3; ++i)
         prepared->surfaces[i] = enneperVertices(surfaces[i]);
+}
+
+// The first frame that draws anything takes far longer than the others (the driver prepares
+// what it meets for the first time: 50-95 ms with llvmpipe). With music, that frame would come
+// late to the music's first notes, so it is drawn once before the music starts: into the back
+// buffer, which is then cleared, with every OpenGL state, matrix and angle as it was. It is
+// drawn twice: how long the second one takes is what the music clock first expects of a frame.
+// Returns that time in milliseconds.
+double drawFirstFrameAhead() {
+    const float saved[] = {demoTime, swayPhase, backdropAngle, meshAngle};
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glPushMatrix();
+    }
+    demoTime = FIRST_DRAWN_TIME;
+    runTimeline();
+    glFinish();
+    const std::uint32_t before = platform::milliseconds();
+    runTimeline();
+    glFinish();
+    const std::uint32_t took = platform::milliseconds() - before;
+    for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glPopMatrix();
+    }
+    glPopAttrib();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    demoTime = saved[0];
+    swayPhase = saved[1];
+    backdropAngle = saved[2];
+    meshAngle = saved[3];
+    return double(took);
 }
 
 // Whether the frames go into the swap report: only the show that is seen (not the warm-up's
@@ -133,6 +168,7 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
     swayPhase = 0.0f;
     backdropAngle = 0.0f;
 
+    const double firstFrameMs = musicAnswer && shown ? drawFirstFrameAhead() : 0.0;
     if (musicAnswer) {
         // The song's first ticks are mixed here; where the device says when they are heard,
         // the timeline's zero is that moment (followsMusic).
@@ -147,7 +183,7 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
 
     followsMusic = musicAnswer && outputReportsHeard();
     frameClock.start();
-    startMusicClock(&musicClock, frameClock.startTime);
+    startMusicClock(&musicClock, frameClock.startTime, firstFrameMs);
     return true;
 }
 

@@ -104,4 +104,19 @@ TEST(MusicClock, AFrameIsDrawnForTheMomentOfItsSwap) {
     EXPECT_NEAR(musicClockStep(&clock, timer, true, double(timer)), double(timer) + 12.0, 0.5);
 }
 
+// The frames held at 0 draw nothing and are quick: the first frame that draws is expected to
+// take what the show measured of a frame before the music started.
+TEST(MusicClock, TheFirstDrawingFrameLeadsByTheMeasuredFrame) {
+    MusicClock clock;
+    std::uint32_t timer = 100;
+    startMusicClock(&clock, timer, 12.0);
+    for (int i = 0; i < 20; ++i) {
+        timer += 1;
+        EXPECT_EQ(musicClockStep(&clock, timer, true, -5.0), 0.0);
+        musicClockSwapped(&clock, timer, timer + 1);
+    }
+    timer += 1;
+    EXPECT_DOUBLE_EQ(musicClockStep(&clock, timer, true, 3.0), 15.0);
+}
+
 } // namespace
