@@ -55,6 +55,8 @@ const std::size_t STAMP_NEIGHBOURS = 100;
 // The show's cuts: where one row of its timeline ends and the next begins, in seconds.
 const double CUTS[] = {12.6, 25.5, 51.0, 76.7, 102.7, 128.0, 140.0, 143.0};
 const double NEAR_END = 143.9;
+// How far into the music the start is looked for when its first frames were not heard.
+const double START_REACH_SECONDS = 0.25;
 // How far before its first frame the report is extended to a point.
 const double EXTRAPOLATION_MS = 50.0;
 
@@ -311,9 +313,9 @@ int main(int argc, char** argv) {
     long lastRender = -1, lastRecording = -1;
     bool missing = false;
     for (double point : points) {
-        const double seconds = point < 0 ? firstSound / RATE : point;
+        double seconds = point < 0 ? firstSound / RATE : point;
         // The loud run nearest to the point stands for it.
-        const long from = loudRunNear(render, long(std::llround(seconds * RATE)));
+        long from = loudRunNear(render, long(std::llround(seconds * RATE)));
         double swapped = 0;
         if (from < 0 || !swappedAt(swaps, seconds * 1000.0, &swapped)) {
             std::printf("at %.3f s: not measured (%s)\n", seconds,
@@ -330,6 +332,24 @@ int main(int argc, char** argv) {
             long reach = long(SEARCH_SECONDS * RATE);
             found = findRun(recording, render, std::size_t(from), expected - reach,
                             expected + reach, expected, tolerance);
+        }
+        // A stream's very first frames may be lost on their way to the sink: the start is
+        // then the first of the music that was heard.
+        for (long later = from + long(MATCH) / 4;
+             point < 0 && found < 0 && later + long(MATCH) < long(render.size()) &&
+             later < from + long(START_REACH_SECONDS * RATE);
+             later += long(MATCH) / 4) {
+            if (!loudRun(render, std::size_t(later))) continue;
+            found = findRun(recording, render, std::size_t(later), 0, long(recording.size()), 0,
+                            tolerance);
+            if (found >= 0 && swappedAt(swaps, later * 1000.0 / RATE, &swapped)) {
+                std::printf("the music's first %.1f ms were not heard\n",
+                            (later - from) * 1000.0 / RATE);
+                from = later;
+                seconds = later / RATE;
+            } else {
+                found = -1;
+            }
         }
         if (found < 0) {
             std::printf("at %.3f s: not measured (the music of that moment is not in the "
