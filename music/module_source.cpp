@@ -14,6 +14,11 @@ void setFileCallbacks(FileOpenFunction open, FileCloseFunction close, FileReadFu
         fileCallbacks = {nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
+bool fileCallbacksInstalled() {
+    return fileCallbacks.open && fileCallbacks.close && fileCallbacks.read && fileCallbacks.seek &&
+           fileCallbacks.tell;
+}
+
 namespace {
 
 const uint8_t* blockBytes = nullptr;

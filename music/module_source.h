@@ -26,6 +26,9 @@ struct FileCallbacks {
 // The installed set; all null until installed.
 extern FileCallbacks fileCallbacks;
 
+// Whether all five operations are installed, as a play needs them.
+bool fileCallbacksInstalled();
+
 // Installs the five operations when all are non-null; otherwise clears all five, so a partial
 // set is never installed.
 void setFileCallbacks(FileOpenFunction open, FileCloseFunction close, FileReadFunction read,

@@ -9,11 +9,10 @@
 #include <system_error>
 
 #include "music/audio_device.h"
-#include "music/channel.h"
 #include "music/mixer.h"
 #include "music/module_source.h"
+#include "music/playback_reset.h"
 #include "music/song.h"
-#include "music/song_position.h"
 #include "music/voice.h"
 
 SoundOutput soundOutput;
@@ -22,14 +21,6 @@ AudioDevice audioDevice = {};
 namespace {
 
 constexpr uint32_t LOOP_FOR_EVER = 0xFFFFFFFFu;
-
-// Voices silent, at rest and facing forwards.
-void silenceVoices() {
-    for (Voice& voice : voices) {
-        voice = Voice{};
-        voice.direction = DIRECTION_FORWARD;
-    }
-}
 
 int32_t blockCount() {
     const SoundOutput& out = soundOutput;
@@ -90,10 +81,7 @@ void setAudioDevice(const AudioDevice& device) {
 }
 
 bool initOutput(int32_t rate) {
-    if (!fileCallbacks.open || !fileCallbacks.close || !fileCallbacks.read || !fileCallbacks.seek ||
-        !fileCallbacks.tell) {
-        return false;
-    }
+    if (!fileCallbacksInstalled()) return false;
     closeOutput();
     if (rate < MIN_OUTPUT_RATE || rate > MAX_OUTPUT_RATE) return false;
     SoundOutput& out = soundOutput;
@@ -137,40 +125,6 @@ bool setOutputRate(int32_t rate) {
 MixFormat outputFormat() {
     const SoundOutput& out = soundOutput;
     return MixFormat{out.sampleRate, out.rampLength, out.rampReciprocal};
-}
-
-void resetSongPlayback(Song* song) {
-    song->nextRow = -1;
-    song->nextOrder = -1;
-    song->globalVolume = song->defaultGlobalVolume;
-    song->speed = song->defaultSpeed;
-    song->row = 0;
-    song->order = 0;
-    song->samplesLeftInTick = 0;
-    song->tickFraction = 0;
-    song->tick = 0;
-    song->patternDelay = 0;
-    song->rowRepeat = 0;
-    song->extraRowTicks = 0;
-    song->breakRow = 0;
-    song->loopJump = 0;
-    std::memset(song->playedRows, 0, sizeof song->playedRows);
-    song->framesPlayed = 0;
-    song->restartFrame = -1;
-    song->mixFormat = outputFormat(); // before setBpm, which counts in its frames
-    setBpm(song, song->defaultBpm);
-
-    // Voices of an earlier play may still point into a song that is gone.
-    silenceVoices();
-    const int32_t channelCount =
-        song->channelCount < 0
-            ? 0
-            : (song->channelCount > MAX_CHANNELS ? MAX_CHANNELS : song->channelCount);
-    for (int32_t i = 0; i < channelCount; ++i) {
-        channels[i] = Channel{};
-        channels[i].voice = &voices[i];
-        channels[i].voiceIndex = i;
-    }
 }
 
 bool startPlayback(Song* song) {

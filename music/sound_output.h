@@ -115,11 +115,6 @@ bool setOutputRate(int32_t rate);
 // hands to its song and to the mixer.
 MixFormat outputFormat();
 
-// The song's part of the reset that starts playback: its playback state from the defaults,
-// the tick length, every voice silenced, the song's channels zeroed and linked to their voices.
-// Called by startPlayback; tests that step the sequencer tick by tick call it alone.
-void resetSongPlayback(Song* song);
-
 // playSong without device and thread: stops what plays, resets the song's playback state,
 // links the channels to their voices, allocates the ring and the accumulation area and
 // pre-fills every block of the ring (the song's first ticks run here). False for a null song,

@@ -2,6 +2,7 @@
 // Drives the sequencer tick by tick on a module made with the XM builder: loads it through the
 // installed file operations, resets the song and the channels as playSong does (without the
 // pre-fill, so the first call runs tick 0 of row 0), and calls the song's tick function.
+#include "music/playback_reset.h"
 #include "music/sequencer.h"
 #include "music/sound_output.h"
 #include "music/voice.h"

@@ -1,6 +1,7 @@
 #include "tests/music/support/xm_cases.h"
 
 #include "music/offline_render.h"
+#include "music/playback_reset.h"
 #include "music/sequencer.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
