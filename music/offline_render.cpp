@@ -15,7 +15,7 @@ Song* loadSongBytes(const std::vector<uint8_t>& bytes, std::string* why) {
 
 int64_t renderSong(Song* song, int32_t rate, int64_t maxFrames, bool untilRestart, RenderSink sink,
                    void* context) {
-    if (song == nullptr || song->tickFunction == nullptr || !setOutputRate(rate)) return -1;
+    if (song == nullptr || !setOutputRate(rate)) return -1;
     if (!startPlayback(song)) return -1;
     int64_t written = 0;
     int64_t limit = maxFrames;

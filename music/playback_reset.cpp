@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "music/channel.h"
+#include "music/sequencer.h"
 #include "music/song_position.h"
 #include "music/sound_output.h"
 #include "music/voice.h"
@@ -17,6 +18,9 @@ void silenceVoices() {
 }
 
 void resetSongPlayback(Song* song) {
+    // The loader knows nothing of playback: the sequencer is installed here, unless the
+    // song already has a tick function of its own (a test's).
+    if (song->tickFunction == nullptr) song->tickFunction = songTick;
     song->nextRow = -1;
     song->nextOrder = -1;
     song->globalVolume = song->defaultGlobalVolume;

@@ -5,8 +5,9 @@
 // thread starts.
 #include "music/song.h"
 
-// The song's part of the reset that starts playback: its playback state from the defaults,
-// the tick length, every voice silenced, the song's channels zeroed and linked to their voices.
+// The song's part of the reset that starts playback: the sequencer's songTick as its tick
+// function where it has none, its playback state from the defaults, the tick length, every
+// voice silenced, the song's channels zeroed and linked to their voices.
 void resetSongPlayback(Song* song);
 
 // Every voice silent, at rest and facing forwards.

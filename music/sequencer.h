@@ -1,8 +1,8 @@
 #pragma once
-// The sequencer: the song's tick function. songTick is installed as Song.tickFunction by the
-// loader and called by mixBlock once per tick; on tick 0 of a row it moves the song position
-// on and runs processRow, on the other ticks processTick. Each channel's processing ends with
-// autoVibrato and updateVoice, so every tick leaves every voice up to date.
+// The sequencer: the song's tick function. songTick is installed as Song.tickFunction when a
+// play starts (resetSongPlayback) and called by mixBlock once per tick; on tick 0 of a row it moves
+// the song position on and runs processRow, on the other ticks processTick. Each channel's
+// processing ends with autoVibrato and updateVoice, so every tick leaves every voice up to date.
 //
 // It is made of these parts, each calling only those listed after it:
 //   row_processing.h  the row's tick 0: notes, instruments, volume column, tick-0 effects

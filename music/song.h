@@ -113,7 +113,7 @@ struct Instrument {
 
 struct Song;
 
-// The per-tick sequencer entry; the loader installs songTick.
+// The per-tick sequencer entry; a play installs songTick where a song has none.
 using TickFunction = void (*)(Song* song);
 
 // Optional supplier of sample data: fills `byteCount` bytes of plain (not delta-coded) values

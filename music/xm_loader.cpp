@@ -1,7 +1,5 @@
 #include "music/xm_loader.h"
 
-#include "music/sequencer.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -557,7 +555,6 @@ bool readModule(Song* song, SongFile* file) {
         return refuse(cut);
     }
 
-    song->tickFunction = songTick;
     song->defaultGlobalVolume = 64;
 
     in.seekTo(58);

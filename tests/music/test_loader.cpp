@@ -1,7 +1,6 @@
 // The XM reader: how each part of the file becomes the Song, and what loadSong, readModule
 // and releaseSong do with sources that open, fail or refuse.
 #include "music/module_source.h"
-#include "music/sequencer.h"
 #include "music/sound_output.h"
 #include "music/xm_loader.h"
 #include "tests/music/support/xm_builder.h"
@@ -62,7 +61,7 @@ TEST(LoaderHeader, TheModuleHeaderFillsTheSongAndLeavesThePlaybackStateZero) {
     EXPECT_EQ(song->orderTable[3], 2);
     EXPECT_EQ(song->orderTable[4], 0);
     EXPECT_EQ(song->defaultGlobalVolume, 64);
-    EXPECT_EQ(song->tickFunction, &songTick);
+    EXPECT_EQ(song->tickFunction, nullptr); // the play installs the sequencer
     EXPECT_EQ(song->sampleLoadCallback, nullptr);
     EXPECT_EQ(song->samplesLeftInTick, 0);
     EXPECT_EQ(song->samplesPerTick, 0);
