@@ -7,6 +7,7 @@
 // an answer: from zenity that is No.
 #include "platform/dialogs.h"
 
+#include "platform/box_switch.h"
 #include "platform/process_state.h"
 #include "platform/sdl/quiet_standard_error.h"
 
@@ -16,7 +17,6 @@
 namespace platform {
 namespace {
 
-bool boxesEnabled = true;
 std::string boxError;
 
 Uint32 boxFlags(BoxIcon icon) {
@@ -33,16 +33,12 @@ Uint32 boxFlags(BoxIcon icon) {
 }
 
 bool refused() {
-    if (boxesEnabled) return false;
+    if (boxesEnabled()) return false;
     boxError = "message boxes are turned off";
     return true;
 }
 
 } // namespace
-
-void setBoxesEnabled(bool enabled) {
-    boxesEnabled = enabled;
-}
 
 const char* lastBoxError() {
     return boxError.c_str();

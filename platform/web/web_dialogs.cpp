@@ -4,31 +4,24 @@
 // be answered in time and fails. A message is shown and the program goes on.
 #include "platform/dialogs.h"
 
+#include "platform/box_switch.h"
+
 #include <emscripten/emscripten.h>
 
 namespace platform {
-namespace {
-
-bool boxesEnabled = true;
-
-} // namespace
 
 BoxAnswer askYesNo(const char*, const char*, BoxIcon) {
     return BoxAnswer::Failed;
 }
 
 bool showMessage(const char* text, const char* caption, BoxIcon) {
-    if (!boxesEnabled) return false;
+    if (!boxesEnabled()) return false;
     EM_ASM({ inviteShowMessage(UTF8ToString($0), UTF8ToString($1)); }, text, caption);
     return true;
 }
 
-void setBoxesEnabled(bool enabled) {
-    boxesEnabled = enabled;
-}
-
 const char* lastBoxError() {
-    return boxesEnabled ? "a page cannot wait for an answer" : "the boxes are turned off";
+    return boxesEnabled() ? "a page cannot wait for an answer" : "the boxes are turned off";
 }
 
 } // namespace platform

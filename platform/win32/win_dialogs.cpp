@@ -3,6 +3,7 @@
 // button, so Escape leaves it open.
 #include "platform/dialogs.h"
 
+#include "platform/box_switch.h"
 #include "platform/win32/win_native.h"
 
 #include <string>
@@ -10,7 +11,6 @@
 namespace platform {
 namespace {
 
-bool boxesEnabled = true;
 std::string boxError;
 
 UINT iconFlag(BoxIcon icon) {
@@ -29,7 +29,7 @@ UINT iconFlag(BoxIcon icon) {
 
 // MessageBoxA returns 0 only when it could not show the box.
 int showBox(const char* text, const char* caption, UINT flags) {
-    if (!boxesEnabled) {
+    if (!boxesEnabled()) {
         boxError = "message boxes are turned off";
         return 0;
     }
@@ -42,10 +42,6 @@ int showBox(const char* text, const char* caption, UINT flags) {
 }
 
 } // namespace
-
-void setBoxesEnabled(bool enabled) {
-    boxesEnabled = enabled;
-}
 
 const char* lastBoxError() {
     return boxError.c_str();

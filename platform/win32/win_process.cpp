@@ -28,32 +28,6 @@ void installStopSignals() {
     std::signal(SIGTERM, recordSignal);
 }
 
-// No copies of the program are made here: the work they would do is left undone.
-bool startBackgroundProcess(void (*)()) {
-    return false;
-}
-void endBackgroundProcess() {}
-
-std::string shaderCacheFolder() {
-    return "";
-}
-
-long shaderCacheEntries(const std::string&) {
-    return 0;
-}
-
-bool readNote(const std::string&, std::size_t, std::string*) {
-    return false;
-}
-
-bool writeNote(const std::string&, const std::string&) {
-    return false;
-}
-
-std::string programFileIdentity() {
-    return "";
-}
-
 bool standardInputIsTerminal() {
     return _isatty(0) != 0;
 }
