@@ -50,6 +50,9 @@ def live_by_key(driver, page):
     wait_question(driver, "Music?")
     press(driver, "\ue007")
     wait_for(driver, "inviteState === 'running'", 20)
+    # With music the timeline holds at its start until the first of the music is heard, which
+    # a busy machine's browser may take a few seconds to play: the frames are watched from there.
+    wait_for(driver, "Module._inviteWebDemoTime() > 0", 20)
     pictures = []
     for _ in range(2):
         time.sleep(1.5)
@@ -61,7 +64,11 @@ def live_by_key(driver, page):
                                                                    shown_later))
     # A figure, not a speed: a few frames show the picture moving on a loaded machine too.
     assert later - passes >= 3, "only %d frames in 1.5 s" % (later - passes)
-    assert shown_later > shown + 1, "the show's time stands still"
+    # The timeline follows the music as heard, and a browser's stand-in for a sound device (as
+    # in the tests' Firefox) may play it slower than the clock on a busy machine: half the time
+    # that went by is enough to show that it runs.
+    assert shown_later > shown + 0.75, "the show's time stands still (%.2f s in 1.5 s)" % (
+        shown_later - shown)
     assert first != second, "the picture did not change"
     assert canvas_shown(driver)
     end_with_key(driver)
