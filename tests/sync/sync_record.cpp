@@ -142,11 +142,11 @@ bool connect(Recorder* recorder, const char* source) {
         }
         pa_threaded_mainloop_wait(recorder->loop);
     }
-    pa_sample_spec spec = {};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = RATE;
-    spec.channels = 2;
-    recorder->stream = pa_stream_new(recorder->context, "monitor", &spec, nullptr);
+    pa_sample_spec sampleFormat = {};
+    sampleFormat.format = PA_SAMPLE_S16LE;
+    sampleFormat.rate = RATE;
+    sampleFormat.channels = 2;
+    recorder->stream = pa_stream_new(recorder->context, "monitor", &sampleFormat, nullptr);
     if (!recorder->stream) {
         pa_threaded_mainloop_unlock(recorder->loop);
         return false;
