@@ -1,11 +1,10 @@
-// The audio device on Windows: the wave-out device of WAVE_MAPPER, 16-bit stereo PCM, without
-// a callback. The player's whole ring is one buffer header flagged as the beginning and the
-// end of a loop that repeats 0xFFFFFFFF times, so the device plays it over and over by
-// itself; the mixing thread follows it through waveOutGetPosition in bytes. Where no device
-// opens (no sound card, no sound server), the show runs silently.
-#include "platform/audio.h"
+// The wave-out device of WAVE_MAPPER, 16-bit stereo PCM, without a callback: the way to the
+// speakers where no shared-mode stream opens. The player's whole ring is one buffer header
+// flagged as the beginning and the end of a loop that repeats 0xFFFFFFFF times, so the device
+// plays it over and over by itself; the mixing thread follows it through waveOutGetPosition in
+// bytes.
+#include "platform/win32/win_audio_ways.h"
 
-#include "music/audio_device.h"
 #include "platform/win32/win_native.h"
 
 #include <atomic>
@@ -129,26 +128,12 @@ void closeDevice(void* device) {
     out->device = nullptr;
 }
 
-void raiseThreadPriority() {
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-}
-
 } // namespace
 
-void installAudioDevice() {
-    AudioDevice device = {};
-    device.open = openDevice;
-    device.play = playRing;
-    device.position = position;
-    device.reset = resetDevice;
-    device.close = closeDevice;
-    device.raiseThreadPriority = raiseThreadPriority;
-    device.heardMilliseconds = heardMilliseconds;
-    setAudioDevice(device);
-}
-
-int deviceRate() {
-    return 0; // the wave-out device opens at the rate asked
+const AudioDevice& waveOutDevice() {
+    static const AudioDevice device = {openDevice,  playRing, position,         resetDevice,
+                                       closeDevice, nullptr,  heardMilliseconds};
+    return device;
 }
 
 } // namespace platform
