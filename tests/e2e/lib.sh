@@ -15,7 +15,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# What the program said goes beside the failure, for a run that cannot be repeated.
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$WORK/err" ] && sed 's/^/  program: /' "$WORK/err" >&2
+  exit 1
+}
 
 . "$SOURCE/tests/x_session.sh"
 
@@ -27,9 +32,13 @@ answer() {
   press "$id" "$2"
 }
 
-# press KEY in window ID; the window may be gone before the key is released.
+# press KEY in window ID. The show ends on the press, and its window may be gone before the
+# release: on a busy machine the release is then lost and the server holds the key down, so
+# that the next show on this server finds it pressed as its window opens and ends at once.
+# The key is released again; releasing a key that is up changes nothing.
 press() {
   timeout 5 xdotool key --window "$1" "$2" 2>/dev/null || true
+  timeout 5 xdotool keyup "$2" 2>/dev/null || true
 }
 
 TITLE="Tremavolk Invite! by plinto/Gruvant"

@@ -35,15 +35,17 @@ wait_for_copy() {
   return 1
 }
 # Starts the show with both questions answered; sets id, pid and copy ($1 names the show; with
-# a third argument the copy may already have ended and gone).
+# a third argument the copy may already have ended and gone). The copy starts before the first
+# question and may be done in two seconds: it is looked for while that question is up.
 start_show_with_copy() {
   start_app timeout -s KILL 300 "$BUILD/invite"
-  answer "FullScreen?" Escape
-  answer "Music?" Escape
-  id=$(find_window "$TITLE" 20) || fail "$1 window did not appear"
+  find_window "FullScreen?" 20 >/dev/null || fail "no window \"FullScreen?\" appeared"
   pid=$(show_pid)
   copy=$(copy_of "$pid")
   [ -n "$copy" ] || [ $# -gt 2 ] || fail "no copy at nice 19 beside $2"
+  answer "FullScreen?" Escape
+  answer "Music?" Escape
+  id=$(find_window "$TITLE" 40) || fail "$1 window did not appear"
 }
 
 # What the whole show compiles, drawn by the capture tool (which starts no copy).
