@@ -3,7 +3,8 @@ browser engine, measured at a sound server of its own (tests/web/sync_run.py): o
 engine, "sync ENGINE: start S ms, worst W ms, spread D ms over N points". A benchmark: it
 prints figures and never fails on them.
 
-usage: bench_sync.py BUILD_WEB NATIVE_BUILD [--engines E1,E2,...] [--points]"""
+usage: bench_sync.py BUILD_WEB NATIVE_BUILD [--engines E1,E2,...] [--points] [--until S]
+                    [--script-processor]"""
 import argparse
 import os
 import sys
@@ -22,6 +23,9 @@ def main():
     parser.add_argument("native_build")
     parser.add_argument("--engines", default=",".join(ENGINES))
     parser.add_argument("--points", action="store_true", help="also each point's offset")
+    parser.add_argument("--until", type=float, help="only the show's first S seconds")
+    parser.add_argument("--script-processor", action="store_true",
+                        help="as a browser without audio worklets plays the page")
     options = parser.parse_args()
     page = os.path.abspath(os.path.join(options.build_web, "invite.html"))
     module = os.path.abspath(os.path.join(source, "resources", "module.xm"))
@@ -29,7 +33,8 @@ def main():
         for engine in options.engines.split(","):
             try:
                 _, output, about = measure(engine, page, os.path.abspath(options.native_build),
-                                           module, work)
+                                           module, work, until=options.until,
+                                           worklets=not options.script_processor)
             except Skip as e:
                 print("SKIP: %s: %s" % (engine, e))
                 continue

@@ -60,6 +60,10 @@ window.inviteTestFrames = [];
 """
 
 
+# Stands in for a browser without audio worklets: the page falls back on a script processor.
+NO_WORKLETS = "window.AudioWorkletNode = undefined;"
+
+
 def page_with_script(page, script, folder, name=None):
     """A copy of the page in `folder` that runs `script` before anything else of it (stand-ins
     for what a browser lacks, the error recorder); returns its path."""

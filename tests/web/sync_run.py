@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-from browser import browser, press, wait_for, wait_question
+from browser import NO_WORKLETS, browser, page_with_script, press, wait_for, wait_question
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOUND_SERVER = os.path.join(HERE, "..", "sync", "sound_server.sh")
@@ -127,9 +127,12 @@ def play_show(engine, page, swaps_path, until=None):
                 latency[0] * 1000, latency[1] * 1000))
 
 
-def measure(engine, page, native_build, module, work, limits=(), until=None):
-    """One measured run of the page in `engine`; returns (exit code of sync_offsets, its
-    output, the line about the run)."""
+def measure(engine, page, native_build, module, work, limits=(), until=None, worklets=True):
+    """One measured run of the page in `engine` (with `worklets` False, as a browser without
+    audio worklets plays it); returns (exit code of sync_offsets, its output, the line about
+    the run)."""
+    if not worklets:
+        page = page_with_script(page, NO_WORKLETS, work, "no_worklets.html")
     tools = os.path.join(native_build, "tests", "sync")
     render = os.path.join(work, "render.wav")
     if not os.path.exists(render):

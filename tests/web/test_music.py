@@ -14,13 +14,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser import (browser, console_errors, page_with_script, press, wait_for,  # noqa: E402
-                     wait_question, wav_frames)
+from browser import (NO_WORKLETS, browser, console_errors, page_with_script,  # noqa: E402
+                     press, wait_for, wait_question, wav_frames)
 
 BLOCK_BYTES = 882 * 4  # 20 ms at 44,100 Hz
-
-# Stands in for a browser without audio worklets.
-NO_WORKLETS = "window.AudioWorkletNode = undefined;"
 
 # Stands in for a browser that refuses a context at 44,100 Hz and runs its own at 48,000 Hz.
 REFUSE_44100 = """
