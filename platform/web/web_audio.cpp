@@ -12,7 +12,8 @@
 // The device also says which frame of the ring the viewer hears at each moment (the page's
 // audio clock, below), which the show's timeline follows: a context starts late (Firefox keeps
 // it suspended a while, Chromium's and WebKit's outputs stall before they really start), and
-// its output lies behind its rendering by the latency the engine reports.
+// its output lies behind its rendering by the latency the engine reports. The ring's first
+// frame is heard just as one of the page's passes hands its frame to the browser.
 #include "platform/audio.h"
 
 #include "music/audio_device.h"
@@ -74,8 +75,13 @@ class InviteRing extends AudioWorkletProcessor {
         this.played = 0; // frames of the ring played so far
         this.end = 0;    // the context's frame just after the last frame of the ring played
         this.started = false;
+        this.from = Infinity; // the context's frame that the ring's first frame goes to
         var self = this;
         this.port.onmessage = function(e) {
+            if (e.data.from !== undefined) {
+                self.from = e.data.from;
+                return;
+            }
             var frames = e.data.length / 2;
             self.started = true;
             self.chunks.push(e.data);
@@ -94,7 +100,13 @@ class InviteRing extends AudioWorkletProcessor {
     }
     process(inputs, outputs) {
         var left = outputs[0][0], right = outputs[0][1];
-        var n = left.length, done = 0;
+        var n = left.length;
+        // Silence until the frame the page chose for the ring's start (a late start
+        // begins at once).
+        var skip = this.played > 0 ? 0 : Math.max(0, Math.min(n, this.from - currentFrame));
+        var done = skip;
+        left.fill(0, 0, skip);
+        right.fill(0, 0, skip);
         while (done < n && this.chunks.length > 0) {
             var chunk = this.chunks[0], frames = chunk.length / 2;
             var take = Math.min(n - done, frames - this.at);
@@ -108,11 +120,14 @@ class InviteRing extends AudioWorkletProcessor {
                 this.at = 0;
             }
         }
-        if (done > 0) {
-            this.played += done;
+        if (done > skip) {
+            this.played += done - skip;
             this.end = currentFrame + done;
+        } else if (this.played == 0 && (currentFrame & 511) == 0) {
+            // Where the rendering is, for the page to choose the start by.
+            this.port.postMessage({end: currentFrame + n, played: 0});
         }
-        if (done < n && this.started) this.port.postMessage({gap: n - done});
+        if (done < n && this.started && skip < n) this.port.postMessage({gap: n - done});
         left.fill(0, done);
         right.fill(0, done);
         this.ask();
@@ -141,7 +156,8 @@ registerProcessor('invite-ring', InviteRing);
 // unknown (NaN) until the context runs, its output has started
 // (getOutputTimestamp's performanceTime stays 0 until then, in Chromium) and its rendering has
 // moved CLOCK_SETTLED s past the ring's first frame: an engine may render a block or two and
-// then stall before its output really starts (WebKitGTK, Chromium).
+// then stall before its output really starts (WebKitGTK, Chromium). A ring that starts where
+// inviteAlignStart chose (below) starts long after the context, its output settled by then.
 const char* const AUDIO_CLOCK = R"js(
 Module.inviteMakeAudioClock = function(context) {
     var CLOCK_WINDOW = 500, CLOCK_STALL = 0.1, CLOCK_CAP = 0.05, CLOCK_SETTLED = 0.04;
@@ -153,14 +169,25 @@ Module.inviteMakeAudioClock = function(context) {
     };
     return {
         last: NaN,
+        aligned: false, // the ring started where inviteAlignStart chose, well after the context
         // The worklet's report, as it arrives: the ring's frame played - 1 went out as the
         // context's frame end - 1, rendered a moment ago (rendered: the worklet renders as it
         // reports; the script processor reports a buffer that it will play later).
         played: function(end, played, rendered) {
-            if (rendered) lead(performance.now(), end / rate);
-            if (points.length && points[points.length - 1][1] == played) return;
+            if (rendered && end > 0) lead(performance.now(), end / rate);
+            if (played == 0 || points.length && points[points.length - 1][1] == played) return;
             points.push([end, played]);
             if (points.length > 256) points.splice(0, 128);
+        },
+        // Where the context's rendering is at the page's time `now`, in the context's seconds.
+        rendered: function(now) {
+            var time = context.currentTime;
+            leads = leads.filter(function(l) { return l[0] >= now - CLOCK_WINDOW; });
+            var best = time - now / 1000;
+            if (leads.some(function(l) { return l[1] - best > CLOCK_STALL; })) leads = [];
+            lead(now, time);
+            leads.forEach(function(l) { best = Math.max(best, l[1]); });
+            return Math.min(now / 1000 + best, time + CLOCK_CAP);
         },
         heard: function(now) {
             if (context.state == 'suspended' || context.state == 'interrupted') return this.last;
@@ -168,13 +195,9 @@ Module.inviteMakeAudioClock = function(context) {
             if (context.getOutputTimestamp && !(context.getOutputTimestamp().performanceTime > 0))
                 return NaN;
             var time = context.currentTime;
-            if (time * rate < points[0][0] - points[0][1] + CLOCK_SETTLED * rate) return NaN;
-            leads = leads.filter(function(l) { return l[0] >= now - CLOCK_WINDOW; });
-            var best = time - now / 1000;
-            if (leads.some(function(l) { return l[1] - best > CLOCK_STALL; })) leads = [];
-            lead(now, time);
-            leads.forEach(function(l) { best = Math.max(best, l[1]); });
-            var rendered = Math.min(now / 1000 + best, time + CLOCK_CAP);
+            if (!this.aligned && time * rate < points[0][0] - points[0][1] + CLOCK_SETTLED * rate)
+                return NaN;
+            var rendered = this.rendered(now);
             var heard = (rendered - (context.outputLatency || 0) - (context.baseLatency || 0)) * rate;
             var before = -Infinity;
             for (var i = 0; i < points.length; ++i) {
@@ -185,6 +208,54 @@ Module.inviteMakeAudioClock = function(context) {
             return this.last = before;
         }
     };
+};
+
+// Where the ring's first frame goes: to the context's frame that is heard, by the same clock,
+// ALIGN_AFTER s after one of the page's passes ends (the page hands its frames to the browser at
+// the ends of its passes, one an animation frame). A start anywhere between two of them would
+// leave the picture of the timeline's zero on screen up to a frame's time before or after its
+// music; just after a pass, that pass still shows the zero and the next one what follows.
+// The pass is foretold from the animation frames' times and how long after them the last
+// passes ended. The rendering's lead is read for ALIGN_READING ms first; `start` gets the
+// frame (0: at once, where the context does not run or the page draws no passes within
+// ALIGN_LIMIT ms, as in a hidden tab) and whether it was chosen.
+Module.inviteAlignStart = function(context, clock, start) {
+    var ALIGN_READING = 100, ALIGN_LIMIT = 1000, ALIGN_MARGIN = 0.02, ALIGN_AFTER = 0.001;
+    var rate = context.sampleRate, began = performance.now(), first = NaN;
+    var median = function(values) {
+        values.sort(function(a, b) { return a - b; });
+        return values[values.length >> 1];
+    };
+    var read = function() {
+        var now = performance.now();
+        var rendered = NaN;
+        if (context.state == 'running') {
+            if (isNaN(first)) first = now;
+            rendered = clock.rendered(now);
+        }
+        // The last passes, if they came one an animation frame (not the first passes, which
+        // still record the show's lists).
+        var passes = (Module.invitePasses || []).slice(-5), periods = [], ends = [];
+        for (var i = 1; i < passes.length; ++i) periods.push(passes[i][0] - passes[i - 1][0]);
+        passes.forEach(function(p) { ends.push(p[1] - p[0]); });
+        var period = periods.length ? median(periods.slice()) : 0;
+        var even = passes.length == 5 && period > 0 && periods.every(function(p) {
+            return Math.abs(p - period) < 0.25 * period;
+        });
+        if (now - first >= ALIGN_READING && even) {
+            var latency = (context.outputLatency || 0) + (context.baseLatency || 0);
+            // The first pass whose music is still to be rendered, with a margin for the
+            // message to reach the worklet.
+            var at = passes[passes.length - 1][0] + median(ends) + ALIGN_AFTER * 1000;
+            while (at < now + (latency + ALIGN_MARGIN) * 1000) at += period;
+            start(Math.round((rendered + (at - now) / 1000 - latency) * rate), true);
+        } else if (now - began >= ALIGN_LIMIT) {
+            start(0, false);
+        } else {
+            setTimeout(read, 4);
+        }
+    };
+    read();
 };
 )js";
 
@@ -204,30 +275,41 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     EM_ASM({ new Function(UTF8ToString($0))(); }, AUDIO_CLOCK);
     EM_ASM({
         var context = Module.inviteAudioContext;
-        // A node made for an earlier ring (the module's load takes its time) is not connected.
+        // A node made for an earlier ring (loading the module takes its time) is not connected.
         var generation = Module.inviteAudioGeneration = (Module.inviteAudioGeneration || 0) + 1;
-        Module.inviteAudioClock = Module.inviteMakeAudioClock(context);
-        Module.inviteAudioPlayed = Module.inviteAudioClock.played;
+        var clock = Module.inviteAudioClock = Module.inviteMakeAudioClock(context);
+        Module.inviteAudioPlayed = clock.played;
         var current = function() {
             return generation == Module.inviteAudioGeneration;
         };
         var useScriptProcessor = function() {
             var node = context.createScriptProcessor(1024, 0, 2);
             var played = 0;
+            var from = Infinity;
             node.onaudioprocess = function(e) {
                 var left = e.outputBuffer.getChannelData(0);
                 var right = e.outputBuffer.getChannelData(1);
                 var n = left.length;
-                var at = Module._inviteWebAudioRender(n) >> 2;
-                left.set(HEAPF32.subarray(at, at + n));
-                right.set(HEAPF32.subarray(at + n, at + 2 * n));
-                // The buffer goes out at the context's time playbackTime.
-                played += n;
-                Module.inviteAudioPlayed(Math.round(e.playbackTime * context.sampleRate) + n,
-                                         played, false);
+                // The buffer goes out at the time playbackTime of the context; before the frame
+                // chosen for the start of the ring, silence.
+                var first = Math.round(e.playbackTime * context.sampleRate);
+                var skip = played > 0 ? 0 : Math.max(0, Math.min(n, from - first));
+                left.fill(0, 0, skip);
+                right.fill(0, 0, skip);
+                if (skip == n) return;
+                var at = Module._inviteWebAudioRender(n - skip) >> 2;
+                left.set(HEAPF32.subarray(at, at + n - skip), skip);
+                right.set(HEAPF32.subarray(at + n - skip, at + 2 * (n - skip)), skip);
+                played += n - skip;
+                Module.inviteAudioPlayed(first + n, played, false);
             };
             node.connect(context.destination);
             Module.inviteAudioNode = node;
+            Module.inviteAlignStart(
+                context, clock, function(frame, aligned) {
+                    from = frame;
+                    clock.aligned = aligned;
+                });
         };
         if (!context.audioWorklet || typeof AudioWorkletNode != 'function') {
             useScriptProcessor();
@@ -250,14 +332,20 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
                             Module.inviteAudioGaps = (Module.inviteAudioGaps || 0) + e.data.gap;
                             return;
                         }
-                        if (e.data.played > 0)
-                            Module.inviteAudioPlayed(e.data.end, e.data.played, true);
+                        Module.inviteAudioPlayed(e.data.end, e.data.played, true);
+                        if (!e.data.ask) return;
                         var at = Module._inviteWebAudioRender(e.data.ask) >> 2;
                         var chunk = HEAPF32.slice(at, at + 2 * e.data.ask);
                         node.port.postMessage(chunk, [chunk.buffer]);
                     };
                     node.connect(context.destination);
                     Module.inviteAudioNode = node;
+                    Module.inviteAlignStart(
+                        context, clock, function(frame, aligned) {
+                            if (!current()) return;
+                            node.port.postMessage({from : frame});
+                            clock.aligned = aligned;
+                        });
                 },
                 function() {
                     if (current()) useScriptProcessor();
