@@ -3,10 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
-void startMusicClock(MusicClock* clock, std::uint32_t timerMs, double frameMs) {
+namespace {
+
+// The lead kept for frames of `kind`: a new kind starts from `fromMs`.
+int leadOf(MusicClock* clock, unsigned kind, double fromMs) {
+    for (int i = 0; i < clock->kinds; ++i)
+        if (clock->leads[i].kind == kind) return i;
+    if (clock->kinds == FRAME_KINDS) return FRAME_KINDS - 1;
+    FrameLead& lead = clock->leads[clock->kinds];
+    lead = FrameLead{};
+    lead.kind = kind;
+    lead.ms = fromMs;
+    return clock->kinds++;
+}
+
+// The lead a frame of the kind at `index` is drawn with.
+double leadFor(const MusicClock& clock, int index) {
+    const FrameLead& lead = clock.leads[index];
+    if (lead.frames == 0 && lead.aheadMs >= 0.0) return lead.aheadMs + clock.swapExtraMs;
+    return lead.ms;
+}
+
+} // namespace
+
+void startMusicClock(MusicClock* clock, std::uint32_t timerMs, double frameMs, FrameKindAt kindAt,
+                     const FrameCost* costs, int costCount) {
     *clock = MusicClock{};
     clock->lastTimer = timerMs;
-    clock->leadMs = frameMs;
+    clock->firstMs = frameMs;
+    clock->kindAt = kindAt;
+    for (int i = 0; i < costCount; ++i)
+        clock->leads[leadOf(clock, costs[i].kind, costs[i].ms)].aheadMs = costs[i].ms;
 }
 
 double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, double heardMs) {
@@ -39,12 +66,27 @@ double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, doub
         clock->timelineMs = std::max(next, clock->timelineMs);
     }
     if (!clock->started) return 0.0;
-    clock->shownMs = std::max(clock->shownMs, clock->timelineMs + clock->leadMs);
+    // The kind of the frame is told by where the last frame's lead would put it.
+    const double lastLead = clock->drawn < 0 ? clock->firstMs : leadFor(*clock, clock->drawn);
+    const unsigned kind = clock->kindAt ? clock->kindAt(clock->timelineMs + lastLead) : 0u;
+    clock->drawn = leadOf(clock, kind, lastLead);
+    clock->shownMs = std::max(clock->shownMs, clock->timelineMs + leadFor(*clock, clock->drawn));
+    // Next to a cut the frame may fall on the other side of it: its time is then what it learns.
+    if (clock->kindAt) {
+        const unsigned drawnKind = clock->kindAt(clock->shownMs);
+        if (drawnKind != kind) clock->drawn = leadOf(clock, drawnKind, lastLead);
+    }
     return clock->shownMs;
 }
 
 void musicClockSwapped(MusicClock* clock, std::uint32_t stepTimerMs, std::uint32_t timerMs) {
-    if (clock->shownMs <= 0.0) return;
+    if (clock->shownMs <= 0.0 || clock->drawn < 0) return;
     const double took = double(std::uint32_t(timerMs - stepTimerMs));
-    clock->leadMs += (took - clock->leadMs) * LEAD_PART;
+    FrameLead& lead = clock->leads[clock->drawn];
+    lead.ms = leadFor(*clock, clock->drawn);
+    lead.frames += 1;
+    // A kind's first frames are averaged alike; then each new one counts by LEAD_PART.
+    lead.ms += (took - lead.ms) * std::max(LEAD_PART, 1.0 / lead.frames);
+    if (lead.aheadMs >= 0.0)
+        clock->swapExtraMs += (took - lead.aheadMs - clock->swapExtraMs) * LEAD_PART;
 }

@@ -4,7 +4,8 @@
 // millisecond timer and is pulled toward the position the audio device says is being heard,
 // a little each frame, so that it never steps backwards and never jumps visibly, and no lag
 // is left at the start or builds up over the show. Each frame is drawn for the moment its swap
-// is expected (the time from reading the clock to the swap, as the last frames took it).
+// is expected (the time from reading the clock to the swap, as the last frames of its kind took
+// it: each row of the timeline costs its own).
 //
 // Where the device cannot say what is heard, the show does not use it and runs on the timer, as
 // the timeline without music does. The offline paths (the capture tool, the page's capture) do not
@@ -13,13 +14,40 @@
 // Main thread only; a plain record, stepped once per frame.
 #include <cstdint>
 
+// What kind of frame is drawn for timeline time `timelineMs` (the show: which rows run). Frames of
+// one kind take alike from their step to their swap; a frame of another kind may take far more
+// or far less, so each kind keeps a lead of its own.
+using FrameKindAt = unsigned (*)(double timelineMs);
+
+// How long a frame of one kind took when it was drawn ahead, before the show (draw_ahead.h).
+struct FrameCost {
+    unsigned kind = 0;
+    double ms = 0.0;
+};
+
+// The smoothed time from reading the clock to the swap of one kind of frame.
+struct FrameLead {
+    unsigned kind = 0;
+    double ms = 0.0;
+    double aheadMs = -1.0; // its FrameCost; -1 where none was given
+    int frames = 0;        // frames of the kind swapped so far
+};
+constexpr int FRAME_KINDS = 16; // the most kinds kept; more share the last one
+
 struct MusicClock {
-    bool started = false;        // the music's first frame has been heard
-    double timelineMs = 0.0;     // the timeline at lastTimer, before the lead
-    std::uint32_t lastTimer = 0; // the millisecond timer at the last step
-    double leadMs = 0.0;         // smoothed time from reading the clock to the swap
-    double shownMs = 0.0;        // the last time handed out, lead included: never goes back
-    double waitedMs = 0.0;       // how long the clock has held at 0 for the first frame
+    bool started = false;         // the music's first frame has been heard
+    double timelineMs = 0.0;      // the timeline at lastTimer, before the lead
+    std::uint32_t lastTimer = 0;  // the millisecond timer at the last step
+    double shownMs = 0.0;         // the last time handed out, lead included: never goes back
+    double waitedMs = 0.0;        // how long the clock has held at 0 for the first frame
+    FrameKindAt kindAt = nullptr; // null: every frame is of one kind
+    FrameLead leads[FRAME_KINDS];
+    int kinds = 0;        // leads in use
+    int drawn = -1;       // the lead the last frame was drawn with; -1 before the first
+    double firstMs = 0.0; // what the first frame is expected to take where no cost says
+    // How much longer a frame takes in the show than it took drawn ahead (the swap, and what
+    // else the pass does), smoothed over the frames of kinds with a cost.
+    double swapExtraMs = 0.0;
 };
 
 // How the clock is pulled toward the music: the difference is taken up over PULL_MS, a little
@@ -38,8 +66,13 @@ constexpr double HOLD_LIMIT_MS = 3000.0;
 constexpr double LEAD_PART = 0.125;
 
 // Starts the clock at the timer's `timerMs`, before anything is heard, expecting a frame to
-// take `frameMs` from its step to its swap until frames have been drawn.
-void startMusicClock(MusicClock* clock, std::uint32_t timerMs, double frameMs = 0.0);
+// take `frameMs` from its step to its swap until frames have been drawn. With `kindAt`, each
+// kind of frame has a lead of its own: the first frame of a kind among the `costCount` `costs`
+// is expected to take its cost and as much more as the frames before it took in the show over
+// theirs; any other kind starts from the lead of the frame before it.
+void startMusicClock(MusicClock* clock, std::uint32_t timerMs, double frameMs = 0.0,
+                     FrameKindAt kindAt = nullptr, const FrameCost* costs = nullptr,
+                     int costCount = 0);
 
 // The timeline time, in milliseconds, for a frame whose drawing begins at `timerMs`: `heard` says
 // whether the device reported `heardMs`, the music's position heard at this moment (negative

@@ -1,5 +1,6 @@
 #include "app/show.h"
 
+#include "app/draw_ahead.h"
 #include "app/gl_window.h"
 #include "app/message_pump.h"
 #include "app/music_clock.h"
@@ -37,8 +38,6 @@ namespace {
 const char* const HIDDEN_TITLE = "Tremavolk Invite! warm-up"; // a window never shown
 
 const char* const FONT_FACE = "Arial Black";
-// A moment of the first row, where the show's first drawing frame falls.
-const float FIRST_DRAWN_TIME = 0.001f;
 // The font's lists recorded in each pass until all are: about half a second of passes at 60
 // frames a second, each a fraction of a millisecond longer; the first word comes at 25.6 s.
 const int FONT_LISTS_PER_PASS = 8;
@@ -71,37 +70,9 @@ void prepareBeforeContext(PreparedShapes* prepared) {
         prepared->surfaces[i] = enneperVertices(surfaces[i]);
 }
 
-// The first frame that draws anything takes far longer than the others (the driver prepares
-// what it meets for the first time: 50-95 ms with llvmpipe). With music, that frame would come
-// late to the music's first notes, so it is drawn once before the music starts: into the back
-// buffer, which is then cleared, with every OpenGL state, matrix and angle as it was. It is
-// drawn twice: how long the second one takes is what the music clock first expects of a frame.
-// Returns that time in milliseconds.
-double drawFirstFrameAhead() {
-    const float saved[] = {demoTime, swayPhase, backdropAngle, meshAngle};
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
-        glMatrixMode(mode);
-        glPushMatrix();
-    }
-    demoTime = FIRST_DRAWN_TIME;
-    runTimeline();
-    glFinish();
-    const std::uint32_t before = platform::milliseconds();
-    runTimeline();
-    glFinish();
-    const std::uint32_t took = platform::milliseconds() - before;
-    for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
-        glMatrixMode(mode);
-        glPopMatrix();
-    }
-    glPopAttrib();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    demoTime = saved[0];
-    swayPhase = saved[1];
-    backdropAngle = saved[2];
-    meshAngle = saved[3];
-    return double(took);
+// The kind of frame the music clock keeps a lead for: the rows it runs.
+unsigned rowsOfFrameAt(double timelineMs) {
+    return rowsRunningAt(static_cast<float>(timelineMs * 0.001));
 }
 
 // Whether the frames go into the swap report: only the show that is seen (not the warm-up's
@@ -168,7 +139,10 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
     swayPhase = 0.0f;
     backdropAngle = 0.0f;
 
-    const double firstFrameMs = musicAnswer && shown ? drawFirstFrameAhead() : 0.0;
+    // With music, a row's first frame must not come late to its beat: every row is drawn once
+    // before the music starts, and how long each took is what the clock first expects of it.
+    FrameCost rowCosts[FRAME_KINDS];
+    const int rowKinds = musicAnswer && shown ? drawRowsAhead(rowCosts) : 0;
     if (musicAnswer) {
         // The song's first ticks are mixed here; where the device says when they are heard,
         // the timeline's zero is that moment (followsMusic).
@@ -183,7 +157,8 @@ bool startShow(bool fullScreenAnswer, bool musicAnswer, bool shown) {
 
     followsMusic = musicAnswer && outputReportsHeard();
     frameClock.start();
-    startMusicClock(&musicClock, frameClock.startTime, firstFrameMs);
+    startMusicClock(&musicClock, frameClock.startTime, rowKinds > 0 ? rowCosts[0].ms : 0.0,
+                    rowsOfFrameAt, rowCosts, rowKinds);
     return true;
 }
 

@@ -119,4 +119,37 @@ TEST(MusicClock, TheFirstDrawingFrameLeadsByTheMeasuredFrame) {
     EXPECT_DOUBLE_EQ(musicClockStep(&clock, timer, true, 3.0), 15.0);
 }
 
+// A cut to a row that costs far less (or far more) than the one before it: its first frame is
+// drawn for its own swap, as its cost drawn ahead and what the show's frames took over theirs
+// say, not with the lead of the heavier row; a kind with no cost starts from the lead of the
+// frame before it; and each kind then follows its own frames.
+unsigned rowOf(double timelineMs) {
+    return timelineMs < 1000.0 ? 1u : timelineMs < 2000.0 ? 2u : 3u;
+}
+
+TEST(MusicClock, EachKindOfFrameLeadsByItsOwnTime) {
+    MusicClock clock;
+    std::uint32_t timer = 0;
+    const FrameCost costs[] = {{1u, 9.0}, {2u, 0.5}}; // the show's frames take 3 ms more
+    startMusicClock(&clock, timer, 9.0, rowOf, costs, 2);
+    const double took[] = {0.0, 12.0, 3.5, 7.0}; // by row
+    double shown = 0.0;
+    std::uint32_t firstOf[4] = {};
+    double shownFirst[4] = {};
+    while (shown < 3000.0) {
+        timer += 16;
+        shown = musicClockStep(&clock, timer, true, double(timer));
+        const unsigned row = rowOf(shown);
+        if (firstOf[row] == 0) {
+            firstOf[row] = timer;
+            shownFirst[row] = shown;
+        }
+        musicClockSwapped(&clock, timer, timer + std::uint32_t(took[row]));
+    }
+    EXPECT_NEAR(shownFirst[2], firstOf[2] + 3.5, 0.5);
+    EXPECT_NEAR(shownFirst[3], firstOf[3] + 3.5, 0.5); // row 2's lead
+    timer += 16;
+    EXPECT_NEAR(musicClockStep(&clock, timer, true, double(timer)), timer + 7.0, 0.5);
+}
+
 } // namespace
