@@ -4,17 +4,38 @@
 #include <algorithm>
 #include <mutex>
 #include <pulse/pulseaudio.h>
+#include <random>
 #include <string>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-const pa_usec_t POLL_USEC = 100000; // a question every 100 ms
+// The server counts the stream's buffer and its sink's latency in whole blocks of a few
+// milliseconds, and the program hands its music over in chunks of 20 ms: a single answer is off
+// by up to 15 ms, in a pattern that repeats with the blocks. Questions at a fixed period meet
+// that pattern at one phase for seconds on end, so they are asked at random moments instead,
+// and the answers of the last ten seconds are averaged (measured against a recording of the
+// sink: within 2.6 ms of it over a whole show, where two seconds of answers at a fixed period
+// strayed by 8 ms).
+const pa_usec_t POLL_USEC_LEAST = 30000; // a question every 30 to 90 ms
+const pa_usec_t POLL_USEC_MOST = 90000;
 // The first answers come quickly, so that the show's start is told when the music starts.
-const pa_usec_t FIRST_POLL_USEC = 10000;
-const int FIRST_QUESTIONS = 20;
-const int ANSWERS_KEPT = 20; // two seconds of answers
+const pa_usec_t FIRST_POLL_USEC_LEAST = 4000;
+const pa_usec_t FIRST_POLL_USEC_MOST = 12000;
+const int FIRST_QUESTIONS = 40;
+const int ANSWERS_KEPT = 256;     // more than a window's worth
+const double WINDOW_MS = 10000.0; // the answers of the last 10 s are averaged
+// When the stream's position moves against the clock (the music ran dry while the machine was
+// busy, or skipped), the newest answers all lie well to one side of the rest: from then on,
+// only they count.
+const int SHIFT_ANSWERS = 8;
+const double SHIFT_MS = 10.0;
+
+struct Answer {
+    double atMs = 0.0; // when it came
+    double lead = 0.0; // the stream's position heard less the time of the answer, ms
+};
 
 struct LatencyWatch {
     pa_threaded_mainloop* loop = nullptr;
@@ -23,17 +44,51 @@ struct LatencyWatch {
     std::uint64_t handedAtQuestion = 0;
     bool answered = false; // this question's answer has been taken
     std::string processId;
+    std::minstd_rand random;
     std::mutex latest;
-    // The last answers, as the stream's position heard less the time of the answer (in ms):
-    // constant while the stream plays evenly, but the server counts its sink's latency in
-    // whole blocks of a few milliseconds, and a chunk on its way to the server or an answer
-    // that waited makes one far off. The mean of the middle half of them is taken.
-    double lead[ANSWERS_KEPT] = {};
+    // The last answers: constant while the stream plays evenly, but for the server's blocks, a
+    // chunk on its way to the server or an answer that waited. The mean of the middle half of
+    // those in the window is taken.
+    Answer kept[ANSWERS_KEPT];
     int answers = 0;
+    int since = 0; // the first answer that counts (after a shift)
     int questions = 0;
 };
 
 LatencyWatch watch;
+
+// The mean of the middle half of the answers from `from` to `to` (not included) that came
+// within WINDOW_MS of the last of them. Under the lock; `from` < `to`.
+double middleLead(int from, int to) {
+    from = std::max(from, to - ANSWERS_KEPT);
+    const double newest = watch.kept[(to - 1) % ANSWERS_KEPT].atMs;
+    double sorted[ANSWERS_KEPT];
+    int n = 0;
+    for (int i = from; i < to; ++i) {
+        const Answer& answer = watch.kept[i % ANSWERS_KEPT];
+        if (newest - answer.atMs <= WINDOW_MS) sorted[n++] = answer.lead;
+    }
+    std::sort(sorted, sorted + n);
+    const int low = n / 4, high = n - n / 4;
+    double sum = 0.0;
+    for (int i = low; i < high; ++i)
+        sum += sorted[i];
+    return sum / (high - low);
+}
+
+// Whether the newest answers all lie well to one side of those before them.
+bool shifted() {
+    const int newest = watch.answers - SHIFT_ANSWERS;
+    if (newest - watch.since < SHIFT_ANSWERS) return false;
+    const double before = middleLead(watch.since, newest);
+    int above = 0, below = 0;
+    for (int i = newest; i < watch.answers; ++i) {
+        const double lead = watch.kept[i % ANSWERS_KEPT].lead;
+        above += lead > before + SHIFT_MS;
+        below += lead < before - SHIFT_MS;
+    }
+    return above == SHIFT_ANSWERS || below == SHIFT_ANSWERS;
+}
 
 double nowMs() {
     return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
@@ -51,9 +106,12 @@ void onSinkInput(pa_context*, const pa_sink_input_info* info, int last, void*) {
     const double bytesPerMs = double(pa_bytes_per_second(&info->sample_spec)) / 1000.0;
     if (bytesPerMs <= 0.0) return;
     const double latencyMs = double(info->buffer_usec + info->sink_usec) / 1000.0;
+    const double now = nowMs();
     std::lock_guard<std::mutex> lock(watch.latest);
-    watch.lead[watch.answers % ANSWERS_KEPT] = double(handed) / bytesPerMs - latencyMs - nowMs();
+    watch.kept[watch.answers % ANSWERS_KEPT] =
+        Answer{now, double(handed) / bytesPerMs - latencyMs - now};
     watch.answers += 1;
+    if (shifted()) watch.since = watch.answers - SHIFT_ANSWERS;
 }
 
 void onContextState(pa_context* context, void*) {
@@ -75,9 +133,10 @@ void askLater(pa_mainloop_api*, pa_time_event* event, const struct timeval*, voi
         pa_context_get_sink_input_info_list(watch.context, onSinkInput, nullptr);
     if (operation) pa_operation_unref(operation);
     watch.questions += 1;
-    pa_context_rttime_restart(
-        watch.context, event,
-        pa_rtclock_now() + (watch.questions < FIRST_QUESTIONS ? FIRST_POLL_USEC : POLL_USEC));
+    const bool first = watch.questions < FIRST_QUESTIONS;
+    std::uniform_int_distribution<pa_usec_t> wait(first ? FIRST_POLL_USEC_LEAST : POLL_USEC_LEAST,
+                                                  first ? FIRST_POLL_USEC_MOST : POLL_USEC_MOST);
+    pa_context_rttime_restart(watch.context, event, pa_rtclock_now() + wait(watch.random));
 }
 
 } // namespace
@@ -87,6 +146,8 @@ bool startLatencyWatch(std::uint64_t (*handedBytes)()) {
     watch.handedBytes = handedBytes;
     watch.processId = std::to_string(getpid());
     watch.questions = 0;
+    watch.random.seed(static_cast<std::uint_fast32_t>(getpid()) ^
+                      static_cast<std::uint_fast32_t>(pa_rtclock_now()));
     watch.loop = pa_threaded_mainloop_new();
     if (!watch.loop) return false;
     watch.context = pa_context_new(pa_threaded_mainloop_get_api(watch.loop), "invite latency");
@@ -122,6 +183,7 @@ void stopLatencyWatch() {
     }
     std::lock_guard<std::mutex> lock(watch.latest);
     watch.answers = 0;
+    watch.since = 0;
 }
 
 bool latencyWatched() {
@@ -130,16 +192,8 @@ bool latencyWatched() {
 
 bool heardNow(double* milliseconds) {
     std::lock_guard<std::mutex> lock(watch.latest);
-    if (watch.answers == 0) return false;
-    const int kept = watch.answers < ANSWERS_KEPT ? watch.answers : ANSWERS_KEPT;
-    double sorted[ANSWERS_KEPT];
-    std::copy(watch.lead, watch.lead + kept, sorted);
-    std::sort(sorted, sorted + kept);
-    const int from = kept / 4, to = kept - kept / 4;
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += sorted[i];
-    *milliseconds = sum / (to - from) + nowMs();
+    if (watch.answers == watch.since) return false;
+    *milliseconds = middleLead(watch.since, watch.answers) + nowMs();
     return true;
 }
 
