@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <pulse/pulseaudio.h>
 #include <random>
@@ -15,22 +16,22 @@ namespace {
 // milliseconds, and the program hands its music over in chunks of 20 ms: a single answer is off
 // by up to 15 ms, in a pattern that repeats with the blocks. Questions at a fixed period meet
 // that pattern at one phase for seconds on end, so they are asked at random moments instead,
-// and the answers of the last ten seconds are averaged (measured against a recording of the
-// sink: within 2.6 ms of it over a whole show, where two seconds of answers at a fixed period
-// strayed by 8 ms).
+// and the answers of the last twenty seconds are averaged. (Measured against a recording of
+// the sink, at the show's cuts: within 2 ms of one another, where two seconds of answers at a
+// fixed period strayed by up to 8 ms.)
 const pa_usec_t POLL_USEC_LEAST = 30000; // a question every 30 to 90 ms
 const pa_usec_t POLL_USEC_MOST = 90000;
 // The first answers come quickly, so that the show's start is told when the music starts.
 const pa_usec_t FIRST_POLL_USEC_LEAST = 4000;
 const pa_usec_t FIRST_POLL_USEC_MOST = 12000;
 const int FIRST_QUESTIONS = 40;
-const int ANSWERS_KEPT = 256;     // more than a window's worth
-const double WINDOW_MS = 10000.0; // the answers of the last 10 s are averaged
+const int ANSWERS_KEPT = 512;     // more than a window's worth
+const double WINDOW_MS = 20000.0; // the answers of the last 20 s are averaged
 // When the stream's position moves against the clock (the music ran dry while the machine was
-// busy, or skipped), the newest answers all lie well to one side of the rest: from then on,
-// only they count.
-const int SHIFT_ANSWERS = 8;
-const double SHIFT_MS = 10.0;
+// busy, or skipped), the newest answers, on the whole, lie well to one side of the rest: from
+// then on, only they count. (The mean of 16 answers strays by about 1.5 ms.)
+const int SHIFT_ANSWERS = 16;
+const double SHIFT_MS = 6.0;
 
 struct Answer {
     double atMs = 0.0; // when it came
@@ -47,19 +48,20 @@ struct LatencyWatch {
     std::minstd_rand random;
     std::mutex latest;
     // The last answers: constant while the stream plays evenly, but for the server's blocks, a
-    // chunk on its way to the server or an answer that waited. The mean of the middle half of
-    // those in the window is taken.
+    // chunk on its way to the server or an answer that waited. The mean of those in the window,
+    // less the highest and lowest eighth, is taken.
     Answer kept[ANSWERS_KEPT];
     int answers = 0;
-    int since = 0; // the first answer that counts (after a shift)
+    int since = 0;     // the first answer that counts (after a shift)
+    double lead = 0.0; // what the answers that count say, once there is one
     int questions = 0;
 };
 
 LatencyWatch watch;
 
-// The mean of the middle half of the answers from `from` to `to` (not included) that came
-// within WINDOW_MS of the last of them. Under the lock; `from` < `to`.
-double middleLead(int from, int to) {
+// The mean of the answers from `from` to `to` (not included) that came within WINDOW_MS of the
+// last of them, less their highest and lowest eighth. Under the lock; `from` < `to`.
+double meanLead(int from, int to) {
     from = std::max(from, to - ANSWERS_KEPT);
     const double newest = watch.kept[(to - 1) % ANSWERS_KEPT].atMs;
     double sorted[ANSWERS_KEPT];
@@ -69,25 +71,18 @@ double middleLead(int from, int to) {
         if (newest - answer.atMs <= WINDOW_MS) sorted[n++] = answer.lead;
     }
     std::sort(sorted, sorted + n);
-    const int low = n / 4, high = n - n / 4;
+    const int low = n / 8, high = n - n / 8;
     double sum = 0.0;
     for (int i = low; i < high; ++i)
         sum += sorted[i];
     return sum / (high - low);
 }
 
-// Whether the newest answers all lie well to one side of those before them.
+// Whether the newest answers lie well to one side of those before them.
 bool shifted() {
     const int newest = watch.answers - SHIFT_ANSWERS;
     if (newest - watch.since < SHIFT_ANSWERS) return false;
-    const double before = middleLead(watch.since, newest);
-    int above = 0, below = 0;
-    for (int i = newest; i < watch.answers; ++i) {
-        const double lead = watch.kept[i % ANSWERS_KEPT].lead;
-        above += lead > before + SHIFT_MS;
-        below += lead < before - SHIFT_MS;
-    }
-    return above == SHIFT_ANSWERS || below == SHIFT_ANSWERS;
+    return std::abs(meanLead(newest, watch.answers) - meanLead(watch.since, newest)) > SHIFT_MS;
 }
 
 double nowMs() {
@@ -112,6 +107,7 @@ void onSinkInput(pa_context*, const pa_sink_input_info* info, int last, void*) {
         Answer{now, double(handed) / bytesPerMs - latencyMs - now};
     watch.answers += 1;
     if (shifted()) watch.since = watch.answers - SHIFT_ANSWERS;
+    watch.lead = meanLead(watch.since, watch.answers);
 }
 
 void onContextState(pa_context* context, void*) {
@@ -193,7 +189,7 @@ bool latencyWatched() {
 bool heardNow(double* milliseconds) {
     std::lock_guard<std::mutex> lock(watch.latest);
     if (watch.answers == watch.since) return false;
-    *milliseconds = middleLead(watch.since, watch.answers) + nowMs();
+    *milliseconds = watch.lead + nowMs();
     return true;
 }
 
