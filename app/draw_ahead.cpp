@@ -6,11 +6,14 @@
 #include "scenes/show_state.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 
 namespace {
 
 // A frame's time at 60 frames a second: each row is drawn one and two frames after its cut.
 const float FRAME_SECONDS = 1.0f / 60.0f;
+// Each row's frame is timed this often once its state is built.
+const int TIMED_FRAMES = 3;
 
 const GLenum MATRIX_MODES[] = {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW};
 
@@ -62,8 +65,11 @@ int drawRowsAhead(FrameCost* costs) {
         const float first = row.lower + FRAME_SECONDS;
         demoTime = first;
         runTimeline();
+        // The least of a few: a frame that the machine held up elsewhere says nothing of the row.
         const float second = first + FRAME_SECONDS;
-        const double ms = drawnFrameMs(second);
+        double ms = drawnFrameMs(second);
+        for (int again = 1; again < TIMED_FRAMES; ++again)
+            ms = std::min(ms, drawnFrameMs(second));
         if (count < FRAME_KINDS) costs[count++] = FrameCost{rowsRunningAt(second), ms};
     }
     for (GLenum mode : MATRIX_MODES) {

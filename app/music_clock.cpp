@@ -20,7 +20,10 @@ int leadOf(MusicClock* clock, unsigned kind, double fromMs) {
 // The lead a frame of the kind at `index` is drawn with.
 double leadFor(const MusicClock& clock, int index) {
     const FrameLead& lead = clock.leads[index];
-    if (lead.frames == 0 && lead.aheadMs >= 0.0) return lead.aheadMs + clock.swapExtraMs;
+    // The swap adds to a frame's time; a frame that took less in the show than drawn ahead (the
+    // machine held up the one drawn ahead) says nothing of another kind.
+    if (lead.frames == 0 && lead.aheadMs >= 0.0)
+        return lead.aheadMs + std::max(0.0, clock.swapExtraMs);
     return lead.ms;
 }
 

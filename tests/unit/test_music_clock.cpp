@@ -127,29 +127,58 @@ unsigned rowOf(double timelineMs) {
     return timelineMs < 1000.0 ? 1u : timelineMs < 2000.0 ? 2u : 3u;
 }
 
+// Steps a clock through the three rows of rowOf, 16 ms a frame, a frame of row r taking
+// took[r] to its swap; for each row, the timer and the time shown at its first frame.
+struct RowRun {
+    std::uint32_t firstOf[4] = {};
+    double shownFirst[4] = {};
+    int stalls = 0; // frames that showed the time of the frame before
+};
+
+RowRun runRows(MusicClock* clock, std::uint32_t* timer, const double* took) {
+    RowRun run;
+    double shown = 0.0, last = 0.0;
+    while (shown < 3000.0) {
+        *timer += 16;
+        shown = musicClockStep(clock, *timer, true, double(*timer));
+        const unsigned row = rowOf(shown);
+        if (run.firstOf[row] == 0) {
+            run.firstOf[row] = *timer;
+            run.shownFirst[row] = shown;
+        }
+        if (shown == last) ++run.stalls;
+        last = shown;
+        musicClockSwapped(clock, *timer, *timer + std::uint32_t(took[row]));
+    }
+    return run;
+}
+
 TEST(MusicClock, EachKindOfFrameLeadsByItsOwnTime) {
     MusicClock clock;
     std::uint32_t timer = 0;
     const FrameCost costs[] = {{1u, 9.0}, {2u, 0.5}}; // the show's frames take 3 ms more
     startMusicClock(&clock, timer, 9.0, rowOf, costs, 2);
     const double took[] = {0.0, 12.0, 3.5, 7.0}; // by row
-    double shown = 0.0;
-    std::uint32_t firstOf[4] = {};
-    double shownFirst[4] = {};
-    while (shown < 3000.0) {
-        timer += 16;
-        shown = musicClockStep(&clock, timer, true, double(timer));
-        const unsigned row = rowOf(shown);
-        if (firstOf[row] == 0) {
-            firstOf[row] = timer;
-            shownFirst[row] = shown;
-        }
-        musicClockSwapped(&clock, timer, timer + std::uint32_t(took[row]));
-    }
-    EXPECT_NEAR(shownFirst[2], firstOf[2] + 3.5, 0.5);
-    EXPECT_NEAR(shownFirst[3], firstOf[3] + 3.5, 0.5); // row 2's lead
+    const RowRun run = runRows(&clock, &timer, took);
+    EXPECT_NEAR(run.shownFirst[2], run.firstOf[2] + 3.5, 0.5);
+    EXPECT_NEAR(run.shownFirst[3], run.firstOf[3] + 3.5, 0.5); // row 2's lead
     timer += 16;
     EXPECT_NEAR(musicClockStep(&clock, timer, true, double(timer)), timer + 7.0, 0.5);
+}
+
+// A row whose frame drawn ahead was held up by the machine (20 ms where the show's take 3):
+// the next row's first frame is not expected to take less than its own cost, which would hold
+// the timeline still for the difference.
+TEST(MusicClock, ACostHeldUpSaysNothingOfTheNextKind) {
+    MusicClock clock;
+    std::uint32_t timer = 0;
+    const FrameCost costs[] = {{1u, 20.0}, {2u, 1.0}, {3u, 1.0}};
+    startMusicClock(&clock, timer, 20.0, rowOf, costs, 3);
+    const double took[] = {0.0, 3.0, 1.0, 1.0};
+    const RowRun run = runRows(&clock, &timer, took);
+    EXPECT_NEAR(run.shownFirst[2], run.firstOf[2] + 1.0, 0.5);
+    EXPECT_NEAR(run.shownFirst[3], run.firstOf[3] + 1.0, 0.5);
+    EXPECT_LE(run.stalls, 2); // the first frames after the start, the lead falling from 20 ms
 }
 
 } // namespace
