@@ -158,7 +158,8 @@ registerProcessor('invite-ring', InviteRing);
 // moved CLOCK_SETTLED s past the ring's first frame: an engine may render a block or two and
 // then stall before its output really starts (WebKitGTK, Chromium). A ring that starts where
 // inviteAlignStart chose (below) starts long after the context, its output settled by then.
-const char* const AUDIO_CLOCK = R"js(
+// clang-format off
+EM_JS(void, defineAudioClock, (), {
 Module.inviteMakeAudioClock = function(context) {
     var CLOCK_WINDOW = 500, CLOCK_STALL = 0.1, CLOCK_CAP = 0.05, CLOCK_SETTLED = 0.04;
     var rate = context.sampleRate;
@@ -209,6 +210,8 @@ Module.inviteMakeAudioClock = function(context) {
         }
     };
 };
+});
+// clang-format on
 
 // Where the ring's first frame goes: to the context's frame that is heard, by the same clock,
 // ALIGN_AFTER s after one of the page's passes ends (the page hands its frames to the browser at
@@ -219,45 +222,47 @@ Module.inviteMakeAudioClock = function(context) {
 // passes ended. The rendering's lead is read for ALIGN_READING ms first; `start` gets the
 // frame (0: at once, where the context does not run or the page draws no passes within
 // ALIGN_LIMIT ms, as in a hidden tab) and whether it was chosen.
-Module.inviteAlignStart = function(context, clock, start) {
-    var ALIGN_READING = 100, ALIGN_LIMIT = 1000, ALIGN_MARGIN = 0.02, ALIGN_AFTER = 0.001;
-    var rate = context.sampleRate, began = performance.now(), first = NaN;
-    var median = function(values) {
-        values.sort(function(a, b) { return a - b; });
-        return values[values.length >> 1];
+EM_JS(void, defineAlignStart, (), {
+    Module.inviteAlignStart = function(context, clock, start) {
+        var ALIGN_READING = 100, ALIGN_LIMIT = 1000, ALIGN_MARGIN = 0.02, ALIGN_AFTER = 0.001;
+        var rate = context.sampleRate, began = performance.now(), first = NaN;
+        var median = function(values) {
+            values.sort(function(a, b) { return a - b; });
+            return values[values.length >> 1];
+        };
+        var read = function() {
+            var now = performance.now();
+            var rendered = NaN;
+            if (context.state == 'running') {
+                if (isNaN(first)) first = now;
+                rendered = clock.rendered(now);
+            }
+            // The last passes, if they came one an animation frame (not the first passes, which
+            // still record the show's lists).
+            var passes = (Module.invitePasses || []).slice(-5), periods = [], ends = [];
+            for (var i = 1; i < passes.length; ++i)
+                periods.push(passes[i][0] - passes[i - 1][0]);
+            passes.forEach(function(p) { ends.push(p[1] - p[0]); });
+            var period = periods.length ? median(periods.slice()) : 0;
+            var even = passes.length == 5 && period > 0 &&
+                       periods.every(function(p) { return Math.abs(p - period) < 0.25 * period; });
+            if (now - first >= ALIGN_READING && even) {
+                var latency = (context.outputLatency || 0) + (context.baseLatency || 0);
+                // The first pass whose music is still to be rendered, with a margin for the
+                // message to reach the worklet.
+                var at = passes[passes.length - 1][0] + median(ends) + ALIGN_AFTER * 1000;
+                while (at < now + (latency + ALIGN_MARGIN) * 1000)
+                    at += period;
+                start(Math.round((rendered + (at - now) / 1000 - latency) * rate), true);
+            } else if (now - began >= ALIGN_LIMIT) {
+                start(0, false);
+            } else {
+                setTimeout(read, 4);
+            }
+        };
+        read();
     };
-    var read = function() {
-        var now = performance.now();
-        var rendered = NaN;
-        if (context.state == 'running') {
-            if (isNaN(first)) first = now;
-            rendered = clock.rendered(now);
-        }
-        // The last passes, if they came one an animation frame (not the first passes, which
-        // still record the show's lists).
-        var passes = (Module.invitePasses || []).slice(-5), periods = [], ends = [];
-        for (var i = 1; i < passes.length; ++i) periods.push(passes[i][0] - passes[i - 1][0]);
-        passes.forEach(function(p) { ends.push(p[1] - p[0]); });
-        var period = periods.length ? median(periods.slice()) : 0;
-        var even = passes.length == 5 && period > 0 && periods.every(function(p) {
-            return Math.abs(p - period) < 0.25 * period;
-        });
-        if (now - first >= ALIGN_READING && even) {
-            var latency = (context.outputLatency || 0) + (context.baseLatency || 0);
-            // The first pass whose music is still to be rendered, with a margin for the
-            // message to reach the worklet.
-            var at = passes[passes.length - 1][0] + median(ends) + ALIGN_AFTER * 1000;
-            while (at < now + (latency + ALIGN_MARGIN) * 1000) at += period;
-            start(Math.round((rendered + (at - now) / 1000 - latency) * rate), true);
-        } else if (now - began >= ALIGN_LIMIT) {
-            start(0, false);
-        } else {
-            setTimeout(read, 4);
-        }
-    };
-    read();
-};
-)js";
+});
 
 // The ring's frame heard now, by the page's audio clock; NaN while unknown.
 EM_JS(double, heardFrameNow, (), {
@@ -272,7 +277,8 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
     audio->bytesPlayed = 0;
     audio->delivered.clear();
     EM_ASM({ Module.inviteRingSource = UTF8ToString($0); }, RING_PROCESSOR);
-    EM_ASM({ new Function(UTF8ToString($0))(); }, AUDIO_CLOCK);
+    defineAudioClock();
+    defineAlignStart();
     EM_ASM({
         var context = Module.inviteAudioContext;
         // A node made for an earlier ring (loading the module takes its time) is not connected.
