@@ -7,6 +7,9 @@
 start_xvfb() {
   local screen=${1:-1024x768x24} i n=""
   [ $# -gt 0 ] && shift
+  # Emptied here, not by the server's redirection, which may come after the first look below:
+  # a test's second server would otherwise be taken for its first.
+  : >"$WORK/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp "$@" 3>"$WORK/display" >/dev/null 2>&1 &
   XVFB_PID=$!
   for i in $(seq 200); do
