@@ -10,7 +10,8 @@ start_xvfb() {
   # Emptied here, not by the server's redirection, which may come after the first look below:
   # a test's second server would otherwise be taken for its first.
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp "$@" 3>"$WORK/display" >/dev/null 2>&1 &
+  Xvfb ${XVFB_DISPLAY:-} -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp "$@" \
+    3>"$WORK/display" >/dev/null 2>&1 &
   XVFB_PID=$!
   for i in $(seq 200); do
     n=$(cat "$WORK/display" 2>/dev/null || true)
@@ -20,6 +21,20 @@ start_xvfb() {
   done
   [ -n "$n" ] || fail "no X server could be started"
   export DISPLAY=":$n"
+}
+
+# start_xvfb_apart [WxHxD [OPTION...]]: as start_xvfb, on a display number far above the ones
+# the other tests' servers take (the lowest free), for a test that takes its server away under
+# the program: SDL's fallback box (zenity) then starts and connects to whatever server has that
+# number by then, and with tests running side by side that soon is another test's, where the
+# box waits for ever and that test may answer it.
+start_xvfb_apart() {
+  local n i
+  for i in $(seq 20); do
+    n=$((2000 + RANDOM % 28000))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  XVFB_DISPLAY=":$n" start_xvfb "$@"
 }
 
 # find_window TITLE [SECONDS]: prints the id of the first window whose name is TITLE.

@@ -8,7 +8,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_AUDIO_SAMPLE
 lose_display_at() { # BOX QUESTION ANSWERED-BOXES...: kills the server while BOX is up
   local box=$1 question=$2 before
   shift 2
-  start_xvfb
+  start_xvfb_apart
   start_app timeout -s KILL 60 "$BUILD/invite"
   for before in "$@"; do
     answer "$before" Return

@@ -8,7 +8,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" SDL_AUDIO_SAMPLE
 # WHAT|MUSIC ANSWER (none: the capture)|SECONDS BEFORE THE SERVER GOES
 while IFS='|' read -r what music seconds; do
   [ -n "$what" ] || continue
-  start_xvfb
+  start_xvfb_apart
   rm -rf "$WORK/frames"
   if [ "$music" = none ]; then
     start_app timeout -s KILL 120 "$BUILD/invite-capture" --out "$WORK/frames" --all --fps 10
