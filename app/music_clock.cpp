@@ -20,10 +20,16 @@ int leadOf(MusicClock* clock, unsigned kind, double fromMs) {
 // The lead a frame of the kind at `index` is drawn with.
 double leadFor(const MusicClock& clock, int index) {
     const FrameLead& lead = clock.leads[index];
-    // The swap adds to a frame's time; a frame that took less in the show than drawn ahead (the
-    // machine held up the one drawn ahead) says nothing of another kind.
-    if (lead.frames == 0 && lead.aheadMs >= 0.0)
-        return lead.aheadMs + std::max(0.0, clock.swapExtraMs);
+    // A frame in the show takes longer than drawn ahead (the swap, a busier machine), a heavy one
+    // by more than a light one; one that took less (the machine held up the frame drawn ahead)
+    // says nothing of another kind.
+    if (lead.frames == 0 && lead.aheadMs >= 0.0) {
+        const double slower =
+            clock.costedAheadMs > 0.0
+                ? std::clamp(clock.costedTookMs / clock.costedAheadMs, 1.0, MOST_SLOWER)
+                : 1.0;
+        return lead.aheadMs * slower;
+    }
     return lead.ms;
 }
 
@@ -90,6 +96,8 @@ void musicClockSwapped(MusicClock* clock, std::uint32_t stepTimerMs, std::uint32
     lead.frames += 1;
     // A kind's first frames are averaged alike; then each new one counts by LEAD_PART.
     lead.ms += (took - lead.ms) * std::max(LEAD_PART, 1.0 / lead.frames);
-    if (lead.aheadMs >= 0.0)
-        clock->swapExtraMs += (took - lead.aheadMs - clock->swapExtraMs) * LEAD_PART;
+    if (lead.aheadMs >= 0.0) {
+        clock->costedTookMs += (took - clock->costedTookMs) * LEAD_PART;
+        clock->costedAheadMs += (lead.aheadMs - clock->costedAheadMs) * LEAD_PART;
+    }
 }

@@ -45,9 +45,11 @@ struct MusicClock {
     int kinds = 0;        // leads in use
     int drawn = -1;       // the lead the last frame was drawn with; -1 before the first
     double firstMs = 0.0; // what the first frame is expected to take where no cost says
-    // How much longer a frame takes in the show than it took drawn ahead (the swap, and what
-    // else the pass does), smoothed over the frames of kinds with a cost.
-    double swapExtraMs = 0.0;
+    // What frames of kinds with a cost took in the show, and their costs, smoothed alike: their
+    // ratio says how much slower the show's frames are than those drawn ahead (the swap, what
+    // else the pass does, a machine busier than it was before the show).
+    double costedTookMs = 0.0;
+    double costedAheadMs = 0.0;
 };
 
 // How the clock is pulled toward the music: the difference is taken up over PULL_MS, a little
@@ -64,12 +66,15 @@ constexpr double RESYNC_MS = 150.0;
 constexpr double HOLD_LIMIT_MS = 3000.0;
 // The lead follows each frame's draw-to-swap time by this part of the change.
 constexpr double LEAD_PART = 0.125;
+// The most times slower than drawn ahead a kind's first frame is expected to be.
+constexpr double MOST_SLOWER = 4.0;
 
 // Starts the clock at the timer's `timerMs`, before anything is heard, expecting a frame to
 // take `frameMs` from its step to its swap until frames have been drawn. With `kindAt`, each
 // kind of frame has a lead of its own: the first frame of a kind among the `costCount` `costs`
-// is expected to take its cost and as much more as the frames before it took in the show over
-// theirs; any other kind starts from the lead of the frame before it.
+// is expected to take its cost, as many times over as the frames before it took in the show
+// over theirs (at least once, at most MOST_SLOWER times); any other kind starts from the lead
+// of the frame before it.
 void startMusicClock(MusicClock* clock, std::uint32_t timerMs, double frameMs = 0.0,
                      FrameKindAt kindAt = nullptr, const FrameCost* costs = nullptr,
                      int costCount = 0);

@@ -120,9 +120,9 @@ TEST(MusicClock, TheFirstDrawingFrameLeadsByTheMeasuredFrame) {
 }
 
 // A cut to a row that costs far less (or far more) than the one before it: its first frame is
-// drawn for its own swap, as its cost drawn ahead and what the show's frames took over theirs
-// say, not with the lead of the heavier row; a kind with no cost starts from the lead of the
-// frame before it; and each kind then follows its own frames.
+// drawn for its own swap, as its cost drawn ahead and how much slower the show's frames were
+// than theirs say, not with the lead of the heavier row; a kind with no cost starts from the
+// lead of the frame before it; and each kind then follows its own frames.
 unsigned rowOf(double timelineMs) {
     return timelineMs < 1000.0 ? 1u : timelineMs < 2000.0 ? 2u : 3u;
 }
@@ -156,14 +156,27 @@ RowRun runRows(MusicClock* clock, std::uint32_t* timer, const double* took) {
 TEST(MusicClock, EachKindOfFrameLeadsByItsOwnTime) {
     MusicClock clock;
     std::uint32_t timer = 0;
-    const FrameCost costs[] = {{1u, 9.0}, {2u, 0.5}}; // the show's frames take 3 ms more
-    startMusicClock(&clock, timer, 9.0, rowOf, costs, 2);
-    const double took[] = {0.0, 12.0, 3.5, 7.0}; // by row
+    const FrameCost costs[] = {{1u, 8.0}, {2u, 2.0}}; // the show's frames take 1.5 times as long
+    startMusicClock(&clock, timer, 8.0, rowOf, costs, 2);
+    const double took[] = {0.0, 12.0, 3.0, 7.0}; // by row
     const RowRun run = runRows(&clock, &timer, took);
-    EXPECT_NEAR(run.shownFirst[2], run.firstOf[2] + 3.5, 0.5);
-    EXPECT_NEAR(run.shownFirst[3], run.firstOf[3] + 3.5, 0.5); // row 2's lead
+    EXPECT_NEAR(run.shownFirst[2], run.firstOf[2] + 3.0, 0.5);
+    EXPECT_NEAR(run.shownFirst[3], run.firstOf[3] + 3.0, 0.5); // row 2's lead
     timer += 16;
     EXPECT_NEAR(musicClockStep(&clock, timer, true, double(timer)), timer + 7.0, 0.5);
+}
+
+// The machine got busier after the rows were drawn ahead: the heavy row's frames take twice
+// their cost (8 ms more); the light row's first frame is expected to take twice its own, not
+// 8 ms more, which would show it early.
+TEST(MusicClock, ABusierMachineSlowsALightFrameLessThanAHeavyOne) {
+    MusicClock clock;
+    std::uint32_t timer = 0;
+    const FrameCost costs[] = {{1u, 8.0}, {2u, 0.5}, {3u, 0.5}};
+    startMusicClock(&clock, timer, 8.0, rowOf, costs, 3);
+    const double took[] = {0.0, 16.0, 1.0, 1.0};
+    const RowRun run = runRows(&clock, &timer, took);
+    EXPECT_NEAR(run.shownFirst[2], run.firstOf[2] + 1.0, 0.5);
 }
 
 // A row whose frame drawn ahead was held up by the machine (20 ms where the show's take 3):
