@@ -5,6 +5,9 @@
 
 namespace {
 
+// Halvings that find a cut between two times a few milliseconds apart, to well under one.
+const int CUT_STEPS = 12;
+
 // The lead kept for frames of `kind`: a new kind starts from `fromMs`.
 int leadOf(MusicClock* clock, unsigned kind, double fromMs) {
     for (int i = 0; i < clock->kinds; ++i)
@@ -79,12 +82,26 @@ double musicClockStep(MusicClock* clock, std::uint32_t timerMs, bool heard, doub
     const double lastLead = clock->drawn < 0 ? clock->firstMs : leadFor(*clock, clock->drawn);
     const unsigned kind = clock->kindAt ? clock->kindAt(clock->timelineMs + lastLead) : 0u;
     clock->drawn = leadOf(clock, kind, lastLead);
-    clock->shownMs = std::max(clock->shownMs, clock->timelineMs + leadFor(*clock, clock->drawn));
-    // Next to a cut the frame may fall on the other side of it: its time is then what it learns.
-    if (clock->kindAt) {
-        const unsigned drawnKind = clock->kindAt(clock->shownMs);
-        if (drawnKind != kind) clock->drawn = leadOf(clock, drawnKind, lastLead);
+    double at = clock->timelineMs + leadFor(*clock, clock->drawn);
+    if (clock->kindAt && clock->kindAt(at) != kind) {
+        // Next to a cut to a row with a shorter lead: with that lead the frame falls before the
+        // cut, with the row before's after it. It is drawn just on the side of the cut where its
+        // swap comes nearer to its time.
+        double before = std::min(at, clock->timelineMs + lastLead);
+        double after = std::max(at, clock->timelineMs + lastLead);
+        const unsigned early = clock->kindAt(before);
+        for (int step = 0; step < CUT_STEPS; ++step) {
+            const double middle = 0.5 * (before + after);
+            (clock->kindAt(middle) == early ? before : after) = middle;
+        }
+        const int beforeLead = leadOf(clock, early, lastLead);
+        const int afterLead = leadOf(clock, clock->kindAt(after), lastLead);
+        const double late = clock->timelineMs + leadFor(*clock, beforeLead) - before;
+        const double soon = after - clock->timelineMs - leadFor(*clock, afterLead);
+        clock->drawn = late <= soon ? beforeLead : afterLead;
+        at = late <= soon ? before : after;
     }
+    clock->shownMs = std::max(clock->shownMs, at);
     return clock->shownMs;
 }
 

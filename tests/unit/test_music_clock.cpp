@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Steps the clock over `frames` frames of `frameMs`, the device hearing `heardAt(timer)`.
@@ -127,19 +130,23 @@ unsigned rowOf(double timelineMs) {
     return timelineMs < 1000.0 ? 1u : timelineMs < 2000.0 ? 2u : 3u;
 }
 
-// Steps a clock through the three rows of rowOf, 16 ms a frame, a frame of row r taking
-// took[r] to its swap; for each row, the timer and the time shown at its first frame.
+// Steps a clock through the three rows of rowOf, a frame of row r taking took[r] to its swap,
+// 16 ms a frame or, `backToBack`, each frame starting as the one before swapped; for each row,
+// the timer and the time shown at its first frame.
 struct RowRun {
     std::uint32_t firstOf[4] = {};
     double shownFirst[4] = {};
-    int stalls = 0; // frames that showed the time of the frame before
+    int stalls = 0;         // frames that showed the time of the frame before
+    double worstMiss = 0.0; // the largest difference of a frame's time from its swap, ms
 };
 
-RowRun runRows(MusicClock* clock, std::uint32_t* timer, const double* took) {
+RowRun runRows(MusicClock* clock, std::uint32_t* timer, const double* took,
+               bool backToBack = false) {
     RowRun run;
     double shown = 0.0, last = 0.0;
+    std::uint32_t step = 16;
     while (shown < 3000.0) {
-        *timer += 16;
+        *timer += step;
         shown = musicClockStep(clock, *timer, true, double(*timer));
         const unsigned row = rowOf(shown);
         if (run.firstOf[row] == 0) {
@@ -147,8 +154,11 @@ RowRun runRows(MusicClock* clock, std::uint32_t* timer, const double* took) {
             run.shownFirst[row] = shown;
         }
         if (shown == last) ++run.stalls;
+        if (shown > 100.0)
+            run.worstMiss = std::max(run.worstMiss, std::abs(shown - (*timer + took[row])));
         last = shown;
         musicClockSwapped(clock, *timer, *timer + std::uint32_t(took[row]));
+        if (backToBack) step = std::uint32_t(took[row]);
     }
     return run;
 }
@@ -166,17 +176,32 @@ TEST(MusicClock, EachKindOfFrameLeadsByItsOwnTime) {
     EXPECT_NEAR(musicClockStep(&clock, timer, true, double(timer)), timer + 7.0, 0.5);
 }
 
-// The machine got busier after the rows were drawn ahead: the heavy row's frames take twice
-// their cost (8 ms more); the light row's first frame is expected to take twice its own, not
-// 8 ms more, which would show it early.
-TEST(MusicClock, ABusierMachineSlowsALightFrameLessThanAHeavyOne) {
+// The machine got busier after the rows were drawn ahead: frames take twice their cost. The
+// first frame of a heavier row is expected to take twice its own cost, not its cost and the
+// half millisecond more that the light row's frames took over theirs.
+TEST(MusicClock, ABusierMachineSlowsAHeavyFrameMoreThanALightOne) {
     MusicClock clock;
     std::uint32_t timer = 0;
-    const FrameCost costs[] = {{1u, 8.0}, {2u, 0.5}, {3u, 0.5}};
+    const FrameCost costs[] = {{1u, 8.0}, {2u, 0.5}, {3u, 2.0}};
     startMusicClock(&clock, timer, 8.0, rowOf, costs, 3);
-    const double took[] = {0.0, 16.0, 1.0, 1.0};
+    const double took[] = {0.0, 16.0, 1.0, 4.0};
     const RowRun run = runRows(&clock, &timer, took);
-    EXPECT_NEAR(run.shownFirst[2], run.firstOf[2] + 1.0, 0.5);
+    EXPECT_NEAR(run.shownFirst[3], run.firstOf[3] + 4.0, 0.5);
+}
+
+// Frames back to back, and a cut from a row whose frames take 12 ms to one whose take 1: with
+// the new row's lead the frame at the cut falls before it, with the old row's after it. It is
+// drawn on one side, never for the time of the frame before (which would show it a whole frame
+// late), and misses its swap by no more than half the difference.
+TEST(MusicClock, AFrameAtACutToALighterRowIsDrawnOnTheNearerSide) {
+    MusicClock clock;
+    std::uint32_t timer = 0;
+    const FrameCost costs[] = {{1u, 12.0}, {2u, 1.0}, {3u, 1.0}};
+    startMusicClock(&clock, timer, 12.0, rowOf, costs, 3);
+    const double took[] = {0.0, 12.0, 1.0, 1.0};
+    const RowRun run = runRows(&clock, &timer, took, true);
+    EXPECT_EQ(run.stalls, 0);
+    EXPECT_LE(run.worstMiss, 6.0);
 }
 
 // A row whose frame drawn ahead was held up by the machine (20 ms where the show's take 3):
