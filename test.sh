@@ -65,7 +65,7 @@ cmake --build build-win -j"$jobs"
 # ---- the web page: Debian's emscripten builds it; its tests run in Chromium, Firefox ESR and
 # WebKitGTK (MiniBrowser with WebKitWebDriver) ---------------------------------------------------
 ./tools/ensure_packages.sh emscripten chromium chromium-driver python3-selenium python3-pil \
-  python3-numpy firefox-esr webkit2gtk-driver
+  python3-numpy firefox-esr webkit2gtk-driver pulseaudio
 # Debian's emcc finds its JavaScript packages (acorn) only on this path.
 NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
   -DINVITE_NATIVE_BUILD="$root/build" >/dev/null
