@@ -223,7 +223,7 @@ Module.inviteMakeAudioClock = function(context) {
 // frame (0: at once, where the context does not run or the page draws no passes within
 // ALIGN_LIMIT ms, as in a hidden tab) and whether it was chosen.
 EM_JS(void, defineAlignStart, (), {
-    Module.inviteAlignStart = function(context, clock, start) {
+    Module.inviteAlignStart = function(context, clock, ahead, start) {
         var ALIGN_READING = 100, ALIGN_LIMIT = 1000, ALIGN_MARGIN = 0.02, ALIGN_AFTER = 0.001;
         var rate = context.sampleRate, began = performance.now(), first = NaN;
         var median = function(values) {
@@ -249,9 +249,10 @@ EM_JS(void, defineAlignStart, (), {
             if (now - first >= ALIGN_READING && even) {
                 var latency = (context.outputLatency || 0) + (context.baseLatency || 0);
                 // The first pass whose music is still to be rendered, with a margin for the
-                // message to reach the worklet.
+                // message to reach the worklet (and, `ahead`, for what a script processor fills
+                // before it plays).
                 var at = passes[passes.length - 1][0] + median(ends) + ALIGN_AFTER * 1000;
-                while (at < now + (latency + ALIGN_MARGIN) * 1000)
+                while (at < now + (latency + ahead + ALIGN_MARGIN) * 1000)
                     at += period;
                 start(Math.round((rendered + (at - now) / 1000 - latency) * rate), true);
             } else if (now - began >= ALIGN_LIMIT) {
@@ -312,7 +313,7 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
             node.connect(context.destination);
             Module.inviteAudioNode = node;
             Module.inviteAlignStart(
-                context, clock, function(frame, aligned) {
+                context, clock, 2 * 1024 / context.sampleRate, function(frame, aligned) {
                     from = frame;
                     clock.aligned = aligned;
                 });
@@ -347,7 +348,7 @@ void playRing(void* device, const std::int16_t* ring, std::int32_t frames) {
                     node.connect(context.destination);
                     Module.inviteAudioNode = node;
                     Module.inviteAlignStart(
-                        context, clock, function(frame, aligned) {
+                        context, clock, 0, function(frame, aligned) {
                             if (!current()) return;
                             node.port.postMessage({from : frame});
                             clock.aligned = aligned;
