@@ -63,6 +63,18 @@ bool heardMilliseconds(void* device, double* milliseconds) {
 
 } // namespace
 
+WAVEFORMATEX playerFormat(std::int32_t rate) {
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = static_cast<DWORD>(rate);
+    format.nAvgBytesPerSec = static_cast<DWORD>(rate) * 4;
+    format.nBlockAlign = 4;
+    format.wBitsPerSample = 16;
+    format.cbSize = 0;
+    return format;
+}
+
 void installAudioDevice() {
     AudioDevice device = {};
     device.open = openDevice;

@@ -139,14 +139,7 @@ void feedingThread(SharedStream* out) {
 // An engine that plays no 16-bit stereo at this rate with its own conversion may still take it
 // without (where the rate is its mix rate).
 HRESULT initialise(IMMDevice* endpoint, std::int32_t rate, IAudioClient** client) {
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = static_cast<DWORD>(rate);
-    format.nAvgBytesPerSec = static_cast<DWORD>(rate) * 4;
-    format.nBlockAlign = 4;
-    format.wBitsPerSample = 16;
-    format.cbSize = 0;
+    WAVEFORMATEX format = playerFormat(rate);
     const DWORD flagSets[] = {AUDCLNT_STREAMFLAGS_EVENTCALLBACK |
                                   AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM |
                                   AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY,
