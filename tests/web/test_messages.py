@@ -155,6 +155,11 @@ def suspended_and_resumed(engine, page):
         assert not errors, "console errors: %s" % errors
 
 
+def first_line(error):
+    lines = str(error).strip().splitlines()
+    return lines[0] if lines else ""
+
+
 def main():
     engine, page = sys.argv[1], os.path.abspath(sys.argv[2])
     failures = 0
@@ -162,13 +167,26 @@ def main():
         for name, run in (("without WebGL", lambda: without_webgl(engine, page)),
                           ("no sound", lambda: no_sound(engine, page, work)),
                           ("suspended sound", lambda: suspended_and_resumed(engine, page))):
-            started = time.monotonic()
-            try:
-                run()
-                print("ok: %s, %s (%.1f s)" % (engine, name, time.monotonic() - started))
-            except Exception as e:  # noqa: BLE001 - a script error on the page fails it too
-                failures += 1
-                print("FAIL: %s, %s: %s" % (engine, name, str(e).strip().splitlines()[0]))
+            for attempt in (1, 2):
+                started = time.monotonic()
+                try:
+                    run()
+                    print("ok: %s, %s (%.1f s)" % (engine, name, time.monotonic() - started))
+                    break
+                except AssertionError as e:
+                    failures += 1
+                    print("FAIL: %s, %s: %s" % (engine, name, first_line(e)))
+                    break
+                except Exception as e:  # noqa: BLE001 - a script error on the page fails it too
+                    # The browser's driver itself failed (WebKitWebDriver once answered a
+                    # step with an error that says nothing, with fourteen tests beside it): the
+                    # case runs once more in a browser of its own; an error again fails it.
+                    what = "%s: %s" % (type(e).__name__, first_line(e))
+                    if attempt == 2:
+                        failures += 1
+                        print("FAIL: %s, %s: %s" % (engine, name, what))
+                    else:
+                        print("  %s: the browser's driver failed (%s); once more" % (name, what))
     return 1 if failures else 0
 
 
