@@ -139,9 +139,20 @@ record_protocol() {
   PROTO_PID=$!
   sleep 0.3
 }
+# The dump is given 5 s to end, and is killed if it has not: a wait without end would hold the
+# test until its own time runs out, with nothing said.
 stop_protocol() {
-  [ -n "$PROTO_PID" ] && kill "$PROTO_PID" 2>/dev/null || true
-  wait "$PROTO_PID" 2>/dev/null || true
+  local i
+  if [ -n "$PROTO_PID" ]; then
+    kill "$PROTO_PID" 2>/dev/null || true
+    for i in $(seq 50); do
+      kill -0 "$PROTO_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    pkill -KILL -P "$PROTO_PID" 2>/dev/null || true
+    kill -KILL "$PROTO_PID" 2>/dev/null || true
+    wait "$PROTO_PID" 2>/dev/null || true
+  fi
   PROTO_PID=""
 }
 
