@@ -56,8 +56,15 @@ trap cleanup EXIT
 # init_prefix: a fresh Wine prefix in which windows take the keyboard focus on a bare X server.
 init_prefix() {
   timeout 180 wine wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
-  timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-    >/dev/null 2>&1 || fail "the Wine registry could not be set"
+  # Right after wineboot the registry's server can still refuse a change on a busy machine: a
+  # change that fails is tried again, twice.
+  local i
+  for i in 1 2 3; do
+    timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+      >/dev/null 2>&1 && return 0
+    sleep 1
+  done
+  fail "the Wine registry could not be set"
 }
 
 # press KEY in window ID, through the X server's focus as Wine wants it.
